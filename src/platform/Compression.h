@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavelin {
+
+enum class CompressionState : std::uint8_t { None = 0, Default = 1, Lznt1 = 2 };
+
+// Compresses or decompresses the file in place and returns when the file
+// system has finished. Raises EJclInvalidArgument for a folder (nothing is
+// opened) and EOSError with the failing call's code otherwise; the last error
+// then holds that code. The file's bytes and modification time never change.
+void NtfsSetFileCompression(std::string_view fileName, CompressionState state);
+
+} // namespace tavelin

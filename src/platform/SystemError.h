@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavelin {
+
+// The calling thread's last error code, set only by platform calls that fail,
+// so that nothing called in between can change it.
+std::uint32_t LastSystemError() noexcept;
+void SetLastSystemError(std::uint32_t code) noexcept;
+
+// The system's text for the code, without trailing blanks, line breaks or
+// full stops; empty when the system has none. Never fails.
+std::string SystemErrorText(std::uint32_t code);
+
+} // namespace tavelin

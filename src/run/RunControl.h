@@ -1,0 +1,37 @@
+#pragma once
+
+#include "run/RunWindow.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavelin {
+
+// The main window's run: Go, Stop and View Log, with the state they share.
+// One instance per main window; one run at a time.
+class RunControl {
+public:
+    // The log is written to logFolder (program syntax, trailing backslash)
+    // + "Tavelin.log"; the program passes ExeDir().
+    RunControl(RunWindow& window, std::string logFolder);
+
+    // Starts a run, or, while the Go button reads "Stop", asks it to stop.
+    void bGoClick();
+    void bViewLogClick();
+
+    std::string LogFilePath() const;
+
+    // The run log of the last run that passed its input checks.
+    std::vector<std::string> FLog;
+    // Set by the unattended start; the end of a run then asks to terminate.
+    bool FAutoRun = false;
+    // 1 plus the sizes of all files listed by the current run.
+    std::int64_t FTotalListedBytes = 0;
+
+private:
+    RunWindow& m_window;
+    std::string m_logFolder;
+};
+
+} // namespace tavelin
