@@ -1,0 +1,135 @@
+#include "FileProbe.h"
+
+#include "Sha256Hasher.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace tavelin::test {
+
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+class Descriptor {
+public:
+    Descriptor(const std::filesystem::path& file, int flags) : m_fd(open(file.c_str(), flags, 0644)) {
+        if (m_fd < 0)
+            throwErrno("open " + file.string());
+    }
+    ~Descriptor() { close(m_fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void writeAll(const Descriptor& fd, std::string_view bytes, const std::filesystem::path& file) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd.get(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("write " + file.string());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+std::string Sha256Uncached(const std::filesystem::path& file) {
+    const Descriptor fd(file, O_RDONLY | O_CLOEXEC);
+    if (fsync(fd.get()) != 0)
+        throwErrno("fsync " + file.string());
+    if (int error = posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED); error != 0)
+        throw std::system_error(error, std::generic_category(), "fadvise " + file.string());
+    Sha256Hasher hasher;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t count = read(fd.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("read " + file.string());
+        }
+        if (count == 0)
+            break;
+        hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    }
+    return hasher.finish();
+}
+
+bool HasEncodedExtents(const std::filesystem::path& file) {
+    const Descriptor fd(file, O_RDONLY | O_CLOEXEC);
+    constexpr std::uint32_t kBatch = 256;
+    std::vector<std::uint64_t> storage(
+        (sizeof(fiemap) + kBatch * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1);
+    auto* map = reinterpret_cast<fiemap*>(storage.data());
+    std::uint64_t start = 0;
+    for (;;) {
+        *map = fiemap{};
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_flags = FIEMAP_FLAG_SYNC;
+        map->fm_extent_count = kBatch;
+        if (ioctl(fd.get(), FS_IOC_FIEMAP, map) != 0)
+            throwErrno("FIEMAP " + file.string());
+        if (map->fm_mapped_extents == 0)
+            return false;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& extent = map->fm_extents[i];
+            if (extent.fe_flags & FIEMAP_EXTENT_ENCODED)
+                return true;
+            if (extent.fe_flags & FIEMAP_EXTENT_LAST)
+                return false;
+            start = extent.fe_logical + extent.fe_length;
+        }
+    }
+}
+
+struct timespec ModificationTime(const std::filesystem::path& entry) {
+    struct stat status {};
+    if (lstat(entry.c_str(), &status) != 0)
+        throwErrno("lstat " + entry.string());
+    return status.st_mtim;
+}
+
+void SetModificationTime(const std::filesystem::path& entry, const struct timespec& time) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time};
+    if (utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throwErrno("utimensat " + entry.string());
+}
+
+void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+    const Descriptor fd(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    writeAll(fd, bytes, file);
+}
+
+void AppendToFile(const std::filesystem::path& file, std::string_view bytes) {
+    const Descriptor fd(file, O_WRONLY | O_APPEND | O_CLOEXEC);
+    writeAll(fd, bytes, file);
+}
+
+std::string CompressibleText(std::size_t length) {
+    std::string text;
+    text.reserve(length + 64);
+    for (std::uint64_t line = 0; text.size() < length; ++line)
+        text += "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog\n";
+    text.resize(length);
+    return text;
+}
+
+} // namespace tavelin::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavelin::test {
+
+// SHA-256 (lower-case hex) of the bytes the disk holds: the file is synced and
+// its cached pages dropped before it is read. Throws std::system_error on failure.
+std::string Sha256Uncached(const std::filesystem::path& file);
+
+// SHA-256 (lower-case hex) of the bytes given.
+std::string Sha256(std::string_view bytes);
+
+// True when any extent of the file, after a sync, is stored encoded (compressed).
+// Throws std::system_error when the extents cannot be read.
+bool HasEncodedExtents(const std::filesystem::path& file);
+
+// The entry's modification time (a symbolic link's own); throws on failure.
+struct timespec ModificationTime(const std::filesystem::path& entry);
+
+// Sets the entry's modification time (a symbolic link's own); throws on failure.
+void SetModificationTime(const std::filesystem::path& entry, const struct timespec& time);
+
+// Creates or replaces the file with exactly these bytes; throws on failure.
+void WriteFile(const std::filesystem::path& file, std::string_view bytes);
+
+// Appends these bytes to the file; throws on failure.
+void AppendToFile(const std::filesystem::path& file, std::string_view bytes);
+
+// Text of the given length that compresses well but is not one repeated byte.
+std::string CompressibleText(std::size_t length);
+
+} // namespace tavelin::test
