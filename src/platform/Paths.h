@@ -12,7 +12,9 @@ std::string PathDirPart(std::string_view path);
 // Everything after the last backslash or colon; the whole text when there is none.
 std::string PathNamePart(std::string_view path);
 
-// The executable's folder in program syntax, with its trailing backslash.
+// The executable's folder in program syntax, with its trailing backslash. An
+// executable outside a drive rooted elsewhere gets a drive-relative text
+// ("C:..\..\bin\"), valid while the current folder stays where it is.
 std::string ExeDir();
 
 // Drive C: is the POSIX folder given here ("/" unless tests root it elsewhere).

@@ -10,6 +10,8 @@ namespace tavelin {
 
 namespace {
 
+constexpr const char* kCurrentFolder = "C:.\\";
+
 std::string& driveRoot() {
     static std::string root = "/";
     return root;
@@ -60,12 +62,11 @@ std::vector<std::string_view> components(std::string_view absolute) {
 }
 
 // The folder as a drive-relative text ("C:..\..\bin\"), for an executable
-// outside the drive's root; empty (the current folder) when it cannot be
-// written in program syntax.
-std::string relativeToCurrentFolder(std::string_view folder) {
+// outside the drive's root; nothing when it cannot be written in program syntax.
+std::optional<std::string> relativeToCurrentFolder(std::string_view folder) {
     const std::optional<std::string> current = currentFolder();
     if (!current)
-        return {};
+        return std::nullopt;
     const std::vector<std::string_view> from = components(*current);
     const std::vector<std::string_view> to = components(folder);
     std::size_t common = 0;
@@ -76,10 +77,10 @@ std::string relativeToCurrentFolder(std::string_view folder) {
         text += "..\\";
     for (std::size_t i = common; i < to.size(); ++i) {
         if (to[i].find('\\') != std::string_view::npos)
-            return {};
+            return std::nullopt;
         text.append(to[i]).push_back('\\');
     }
-    return text;
+    return text == "C:" ? kCurrentFolder : text;
 }
 
 } // namespace
@@ -131,18 +132,17 @@ std::optional<std::string> FromPosixPath(std::string_view posixPath) {
 
 // An executable outside the drive's root (a test that roots drive C: in a
 // temporary folder) still gets a folder that ToPosixPath maps back to it,
-// as long as the current folder stays where it was.
+// as long as the current folder stays where it was. Where the folder cannot
+// be found or written, the current folder stands in for it.
 std::string ExeDir() {
     const std::optional<std::string> exe = readLink("/proc/self/exe");
-    if (!exe)
-        return {};
-    const std::size_t slash = exe->rfind('/');
+    const std::size_t slash = exe ? exe->rfind('/') : std::string::npos;
     if (slash == std::string::npos)
-        return {};
+        return kCurrentFolder;
     const std::string folder = slash == 0 ? "/" : exe->substr(0, slash);
     if (const std::optional<std::string> text = FromPosixPath(folder))
         return text->back() == '\\' ? *text : *text + '\\';
-    return relativeToCurrentFolder(folder);
+    return relativeToCurrentFolder(folder).value_or(kCurrentFolder);
 }
 
 } // namespace tavelin
