@@ -33,8 +33,8 @@ public:
 protected:
     LoopMount() = default;
     // Makes and mounts the file system; false with the reason when it cannot.
-    bool mount(const std::string& fsType, const std::string& mountOptions,
-               std::uint64_t imageBytes, std::string& whyNot);
+    bool mount(const std::string& fsType, const std::string& mountOptions, std::uint64_t imageBytes,
+               std::string& whyNot);
 
 private:
     TempDir m_scratch;

@@ -23,7 +23,8 @@ namespace {
 
 class Descriptor {
 public:
-    Descriptor(const std::filesystem::path& file, int flags) : m_fd(open(file.c_str(), flags, 0644)) {
+    Descriptor(const std::filesystem::path& file, int flags)
+        : m_fd(open(file.c_str(), flags, 0644)) {
         if (m_fd < 0)
             throwErrno("open " + file.string());
     }
