@@ -1,0 +1,157 @@
+#include "run/RunControl.h"
+
+#include "platform/DateTime.h"
+#include "platform/FileSystem.h"
+#include "platform/Numbers.h"
+#include "platform/Shell.h"
+#include "platform/TickCount.h"
+#include "run/FilePass.h"
+#include "run/InputChecks.h"
+#include "run/ListingPhase.h"
+#include "run/RunFigures.h"
+#include "run/RunLog.h"
+#include "run/RunState.h"
+#include "run/RunTexts.h"
+
+#include <optional>
+
+namespace tavelin {
+
+namespace {
+
+// The controls the run disables, in the order they are locked and unlocked.
+constexpr RunControlId kInputs[] = {RunControlId::cDoCompress, RunControlId::cDoDecompress,
+                                    RunControlId::cDoDefrag, RunControlId::ePath,
+                                    RunControlId::eDays};
+
+std::optional<std::int32_t> ParsedDayCount(const std::string& text) {
+    try {
+        return ParseInt32(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+RunControl::RunControl(RunWindow& window, std::string logFolder)
+    : m_window(window), m_logFolder(std::move(logFolder)) {}
+
+std::string RunControl::LogFilePath() const {
+    return m_logFolder + kLogFileName;
+}
+
+void RunControl::bGoClick() {
+    if (m_window.GoCaption() == kStopCaption) {
+        m_window.SetGoCaption(kGoCaption);
+        StopRequested = true;
+        return;
+    }
+    // After Stop the button reads "Go" again while the run winds down; a
+    // click then must not start a second run inside the first.
+    if (CurrentRun != nullptr) {
+        return;
+    }
+    Run();
+}
+
+void RunControl::Run() {
+    RunValues run;
+    run.RunStart = LocalNow();
+    m_window.SetProgress(0);
+    run.LastRefreshTick = TickCount();
+    FTotalListedBytes = 1;
+    StopRequested = false;
+
+    const std::string pathMask = m_window.PathText();
+    const std::string DriveSpec = DriveSpecOf(pathMask);
+    if (!IsRunnablePath(pathMask)) {
+        m_window.ShowErrorBox(kPathError, kErrorBoxCaption);
+        return;
+    }
+    const auto dayCount = ParsedDayCount(m_window.DaysText());
+    if (!dayCount) {
+        m_window.ShowErrorBox(kDaysError, kErrorBoxCaption);
+        return;
+    }
+    run.DayCount = *dayCount;
+
+    LockControls();
+    ActiveRun active{m_window, FTotalListedBytes};
+    const ActiveRunScope activeScope(active);
+    {
+        TStringList FileList;
+        FLog.clear();
+        const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
+        if (!listingWanted || !ListingFailed(pathMask, FileList, m_window, FLog)) {
+            PassAndDefrag(FileList, run, DriveSpec);
+        }
+        AddSummary(run.counters);
+        SaveRunLog(FLog, LogFilePath(), m_window);
+    }
+    UnlockControls();
+    if (FAutoRun) {
+        m_window.Terminate();
+    }
+}
+
+void RunControl::PassAndDefrag(const TStringList& FileList, RunValues& run,
+                               const std::string& DriveSpec) {
+    run.TotalListedBytes = FTotalListedBytes;
+    run.display = {m_window.Caption(), m_window.StatusText(), m_window.PercentText(),
+                   m_window.Progress()};
+    RunFilePass(FileList, run, m_window, FLog);
+
+    m_window.SetCaption(run.display.StatusLine1);
+    m_window.SetStatusText(run.display.StatusLine2);
+    m_window.SetPercentText(run.display.PercentText);
+    m_window.SetProgress(100);
+
+    if (m_window.DoDefrag() && !StopRequested) {
+        m_window.SetCaption(kLaunchingDefragmenter);
+        m_window.SetStatusText(kWaiting);
+        AddLogLine(FLog, kLaunchingDefragmenter, kWaiting);
+        ShellOpen("defrag", DriveSpec + " -f");
+    }
+}
+
+void RunControl::AddSummary(const RunCounters& counters) {
+    FLog.push_back(PercentLine(counters));
+    const std::string summary = SummaryLine(counters);
+    m_window.SetStatusText(summary);
+    m_window.SetCaption(kDone);
+    AddLogLine(FLog, kDone, summary);
+}
+
+void RunControl::LockControls() {
+    m_window.SetControlEnabled(RunControlId::bViewLog, false);
+    m_window.SetControlEnabled(RunControlId::bHelp, false);
+    m_window.SetGoCaption(kStopCaption);
+    m_window.SetControlEnabled(RunControlId::bGo, true);
+    for (const RunControlId input : kInputs) {
+        m_window.SetControlEnabled(input, false);
+    }
+}
+
+void RunControl::UnlockControls() {
+    m_window.SetGoCaption(kGoCaption);
+    m_window.SetControlEnabled(RunControlId::bViewLog, true);
+    m_window.SetControlEnabled(RunControlId::bHelp, true);
+    for (const RunControlId input : kInputs) {
+        m_window.SetControlEnabled(input, true);
+    }
+    m_window.SetProgress(0);
+}
+
+void RunControl::bViewLogClick() {
+    const std::string logFilePath = LogFilePath();
+    if (IsExistingFile(logFilePath)) {
+        m_window.SetStatusText(kWaiting);
+        m_window.SetCaption(kOpeningLog);
+        ShellOpen("notepad", logFilePath);
+    } else {
+        m_window.ShowErrorBox(kNoLogError, kErrorBoxCaption);
+    }
+}
+
+} // namespace tavelin

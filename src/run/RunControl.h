@@ -8,6 +8,10 @@
 
 namespace tavelin {
 
+class TStringList;
+struct RunCounters;
+struct RunValues;
+
 // The main window's run: Go, Stop and View Log, with the state they share.
 // One instance per main window; one run at a time.
 class RunControl {
@@ -30,6 +34,12 @@ public:
     std::int64_t FTotalListedBytes = 0;
 
 private:
+    void Run();
+    void PassAndDefrag(const TStringList& FileList, RunValues& run, const std::string& DriveSpec);
+    void AddSummary(const RunCounters& counters);
+    void LockControls();
+    void UnlockControls();
+
     RunWindow& m_window;
     std::string m_logFolder;
 };

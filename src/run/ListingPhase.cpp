@@ -1,0 +1,43 @@
+#include "run/ListingPhase.h"
+
+#include "filelist/GatherFileList.h"
+#include "platform/SystemError.h"
+#include "run/ListingFunctions.h"
+#include "run/RunLog.h"
+#include "run/RunTexts.h"
+
+namespace tavelin {
+
+namespace {
+
+constexpr std::int32_t kEveryAttribute = 63;
+constexpr TGatherOptions kListOptions = lfFullPaths | lfRecurse | lfAttachInfo;
+
+void ShowAndLog(RunWindow& window, std::vector<std::string>& FLog, std::string_view caption,
+                std::string_view status) {
+    window.SetCaption(caption);
+    window.SetStatusText(status);
+    AddLogLine(FLog, caption, status);
+}
+
+} // namespace
+
+bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& window,
+                   std::vector<std::string>& FLog) {
+    try {
+        ShowAndLog(window, FLog, kBuildingFileList, kWaiting);
+        if (GatherFileList(pathMask, kEveryAttribute, FileList, TAttrMatchMode::mmCustom,
+                           kListOptions, "", RunFileFilter, RunStopPoll)) {
+            return false;
+        }
+        ShowAndLog(window, FLog, kListingFailed, kWaiting);
+    } catch (const std::exception&) {
+        window.SetCaption(kListingFailed);
+        const std::string status = kWindowsErrorPrefix + SystemErrorText(LastSystemError());
+        window.SetStatusText(status);
+        AddLogLine(FLog, kListingFailed, status);
+    }
+    return true;
+}
+
+} // namespace tavelin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "filelist/StringList.h"
+#include "run/RunWindow.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelin {
+
+// Lists every file below the path that the run's filter accepts, stoppable
+// through the run's stop function. True when the listing was stopped or
+// failed; the log then says so.
+bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& window,
+                   std::vector<std::string>& FLog);
+
+} // namespace tavelin

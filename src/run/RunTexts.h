@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tavelin {
+
+// Every text the run shows or logs, exactly as the user sees it.
+inline constexpr char kGoCaption[] = "Go";
+inline constexpr char kStopCaption[] = "Stop";
+inline constexpr char kErrorBoxCaption[] = "Tavelin - Error";
+inline constexpr char kPathError[] = "Please enter a full local path, with a wild card.  For example, C:\\*";
+inline constexpr char kDaysError[] = "Please enter a valid number of days.  For example, 90.";
+inline constexpr char kNoLogError[] = "You must run Tavelin before a log file will be available.";
+inline constexpr char kWaiting[] = "Waiting...";
+inline constexpr char kBuildingFileList[] = "Building File List... (takes about five minutes)";
+inline constexpr char kListingFailed[] = "FAILED: ERROR BUILDING FILE LIST!";
+inline constexpr char kWindowsErrorPrefix[] = "Windows Error: ";
+inline constexpr char kCompressing[] = ") Compressing...";
+inline constexpr char kDecompressing[] = ") Decompressing...";
+inline constexpr char kNoAction[] = ") No Action Necessary...";
+inline constexpr char kFileError[] = ") ERROR: ";
+inline constexpr char kCancelled[] = "Cancelled...";
+inline constexpr char kLaunchingDefragmenter[] = "Launching defragmenter...";
+inline constexpr char kPercentPrefix[] = "Percent of Files Compressed: ";
+inline constexpr char kDone[] = "Done.  Log file saved to Tavelin.log.";
+inline constexpr char kSaveFailed[] = "Done.  ERROR SAVING LOG FILE...";
+inline constexpr char kOpeningLog[] = "Opening log file...";
+inline constexpr char kLogFileName[] = "Tavelin.log";
+inline constexpr char kLogSeparator[] = " - ";
+
+} // namespace tavelin
