@@ -1,0 +1,43 @@
+#include "filelist/SearchRec.h"
+
+#include "platform/SystemError.h"
+
+namespace tavelin {
+
+namespace {
+
+constexpr std::uint32_t kSkippableBits = 0x16;
+
+std::uint32_t deliverEntry(TSearchRec& record) {
+    while (record.SystemData.FileAttributes & record.ExcludeMask) {
+        if (!record.SearchHandle.Next(record.SystemData))
+            return LastSystemError();
+    }
+    record.EntrySize = record.SystemData.FileSize;
+    record.EntryAttributes = record.SystemData.FileAttributes;
+    record.EntryName.assign(record.SystemData.FileName);
+    return 0;
+}
+
+} // namespace
+
+std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
+                          SearchDetail detail) {
+    record.ExcludeMask = ~static_cast<std::uint32_t>(searchAttr) & kSkippableBits;
+    if (!record.SearchHandle.First(pattern, detail, record.SystemData))
+        return LastSystemError();
+    const std::uint32_t code = deliverEntry(record);
+    if (code != 0)
+        SearchEnd(record);
+    return code;
+}
+
+std::uint32_t SearchNext(TSearchRec& record) {
+    if (!record.SearchHandle.Next(record.SystemData))
+        return LastSystemError();
+    return deliverEntry(record);
+}
+
+void SearchEnd(TSearchRec& record) noexcept { record.SearchHandle.Close(); }
+
+} // namespace tavelin
