@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tavelin {
 
@@ -13,5 +14,9 @@ void SetLastSystemError(std::uint32_t code) noexcept;
 // The system's text for the code, without trailing blanks, line breaks or
 // full stops; empty when the system has none. Never fails.
 std::string SystemErrorText(std::uint32_t code);
+
+// The text without its trailing characters 0 to 32 and full stops, the rule
+// SystemErrorText applies to the system's text.
+std::string TrimmedErrorText(std::string_view text);
 
 } // namespace tavelin

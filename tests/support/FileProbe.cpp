@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/btrfs.h>
+#include <linux/btrfs_tree.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -98,6 +101,44 @@ bool HasEncodedExtents(const std::filesystem::path& file) {
                 return false;
             start = extent.fe_logical + extent.fe_length;
         }
+    }
+}
+
+std::set<int> ExtentCompressionTypes(const std::filesystem::path& file) {
+    const Descriptor fd(file, O_RDONLY | O_CLOEXEC);
+    if (fsync(fd.get()) != 0)
+        throwErrno("fsync " + file.string());
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0)
+        throwErrno("fstat " + file.string());
+
+    // The compression byte follows the generation and the in-memory size.
+    constexpr std::size_t kCompressionOffset = 16;
+    std::set<int> types;
+    btrfs_ioctl_search_args search{};
+    search.key.tree_id = 0; // the subvolume holding the file
+    search.key.min_objectid = search.key.max_objectid = status.st_ino;
+    search.key.min_type = search.key.max_type = BTRFS_EXTENT_DATA_KEY;
+    search.key.max_offset = UINT64_MAX;
+    search.key.max_transid = UINT64_MAX;
+    for (;;) {
+        search.key.nr_items = 4096;
+        if (ioctl(fd.get(), BTRFS_IOC_TREE_SEARCH, &search) != 0)
+            throwErrno("TREE_SEARCH " + file.string());
+        if (search.key.nr_items == 0)
+            return types;
+        std::size_t at = 0;
+        btrfs_ioctl_search_header header{};
+        for (std::uint32_t item = 0; item < search.key.nr_items; ++item) {
+            std::memcpy(&header, search.buf + at, sizeof header);
+            at += sizeof header;
+            if (header.type == BTRFS_EXTENT_DATA_KEY && header.len > kCompressionOffset)
+                types.insert(static_cast<unsigned char>(search.buf[at + kCompressionOffset]));
+            at += header.len;
+        }
+        if (header.offset == UINT64_MAX)
+            return types;
+        search.key.min_offset = header.offset + 1;
     }
 }
 

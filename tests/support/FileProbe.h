@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string Sha256(std::string_view bytes);
 // True when any extent of the file, after a sync, is stored encoded (compressed).
 // Throws std::system_error when the extents cannot be read.
 bool HasEncodedExtents(const std::filesystem::path& file);
+
+// The btrfs compression types of the file's data extents, as btrfs numbers
+// them (0 none, 1 zlib, 2 lzo, 3 zstd). Needs root; throws on failure.
+std::set<int> ExtentCompressionTypes(const std::filesystem::path& file);
 
 // The entry's modification time (a symbolic link's own); throws on failure.
 struct timespec ModificationTime(const std::filesystem::path& entry);
