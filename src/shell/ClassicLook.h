@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+
+namespace tavelin {
+
+// Qt's "Windows" style with its classic colours (button face behind every
+// window), and the program's font loaded where the system has it.
+void ApplyClassicLook();
+
+// Tahoma of the given character height. The sizes are held in pixels, as the
+// windows are laid out in pixels: the text keeps fitting its controls
+// whatever density the display reports.
+QFont TahomaFont(int pixelHeight);
+
+// The windows' font: Tahoma 8 point at 96 pixels per inch.
+inline constexpr int kWindowFontPixels = 11;
+// The help text's font: Tahoma 12 point at 96 pixels per inch.
+inline constexpr int kHelpFontPixels = 16;
+
+} // namespace tavelin

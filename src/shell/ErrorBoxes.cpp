@@ -1,0 +1,41 @@
+#include "shell/ErrorBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+namespace tavelin {
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void showModalBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                  const QString& message) {
+    QMessageBox box(icon, caption, message, QMessageBox::Ok, owner);
+    // Messages carry paths and system texts; none of them is markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void ShowErrorBox(QWidget* owner, std::string_view message, std::string_view caption) {
+    showModalBox(owner, QMessageBox::NoIcon, qText(caption), qText(message));
+}
+
+std::string EscapedErrorText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+void ShowEscapedError(std::string_view message) {
+    showModalBox(QApplication::activeWindow(), QMessageBox::Critical,
+                 QApplication::applicationName(), qText(EscapedErrorText(message)));
+}
+
+} // namespace tavelin

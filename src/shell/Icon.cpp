@@ -1,0 +1,15 @@
+#include "shell/Icon.h"
+
+#include <QPixmap>
+
+namespace tavelin {
+
+namespace {
+#include "shell/resources/tavelin.xpm"
+} // namespace
+
+QIcon TavelinIcon() {
+    return QIcon(QPixmap(tavelin_xpm));
+}
+
+} // namespace tavelin

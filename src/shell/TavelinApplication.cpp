@@ -1,0 +1,37 @@
+#include "shell/TavelinApplication.h"
+
+#include "shell/ClassicLook.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/Icon.h"
+
+#include <exception>
+
+namespace tavelin {
+
+TavelinApplication::TavelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The title, before any window exists. Only the name is set: a display
+    // name would be appended to every window caption on X11.
+    setApplicationName("Tavelin");
+    setDesktopFileName("tavelin");
+    // The program ends when asked to, never because a window was closed.
+    setQuitOnLastWindowClosed(false);
+    ApplyClassicLook();
+    setWindowIcon(TavelinIcon());
+}
+
+bool TavelinApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowEscapedError(error.what());
+        return false;
+    }
+}
+
+void UseOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace tavelin

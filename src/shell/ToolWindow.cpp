@@ -1,0 +1,39 @@
+#include "shell/ToolWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace tavelin {
+
+namespace {
+
+Qt::WindowFlags toolWindowFlags(ToolWindow::Kind kind) {
+    const Qt::WindowFlags type = kind == ToolWindow::Kind::Main ? Qt::Window : Qt::Tool;
+    return type | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+}
+
+} // namespace
+
+ToolWindow::ToolWindow(Kind kind, QSize clientSize) : QWidget(nullptr, toolWindowFlags(kind)) {
+    setFixedSize(clientSize);
+}
+
+void ToolWindow::showEvent(QShowEvent* event) {
+    if (!m_placed) {
+        // Before the first mapping the frame is not known yet on every
+        // platform; the outer size is then the client size.
+        move(CentredOnDesktop(frameGeometry().size()));
+        m_placed = true;
+    }
+    QWidget::showEvent(event);
+}
+
+QPoint CentredOnDesktop(QSize outerSize) {
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    return desktop.topLeft() + QPoint(std::max(0, (desktop.width() - outerSize.width()) / 2),
+                                      std::max(0, (desktop.height() - outerSize.height()) / 2));
+}
+
+} // namespace tavelin
