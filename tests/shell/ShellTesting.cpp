@@ -1,0 +1,89 @@
+#include "ShellTesting.h"
+
+#include "platform/Paths.h"
+#include "support/FileProbe.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tavelin::test {
+
+namespace {
+
+constexpr int kPollMs = 5;
+
+} // namespace
+
+BoxCloser::BoxCloser() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        SeenBox seen;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttonCount = static_cast<int>(box->buttons().size());
+        if (!box->buttons().isEmpty())
+            seen.buttonText = box->buttons().first()->text();
+        m_boxes.push_back(seen);
+        box->button(QMessageBox::Ok)->click();
+    });
+    m_timer.start(kPollMs);
+}
+
+WhenReady::WhenReady(std::function<bool()> condition, std::function<void()> action) {
+    QObject::connect(&m_timer, &QTimer::timeout,
+                     [this, condition = std::move(condition), action = std::move(action)] {
+                         if (m_done || !condition())
+                             return;
+                         m_done = true;
+                         m_timer.stop();
+                         action();
+                     });
+    m_timer.start(0);
+}
+
+RecordingPrograms::RecordingPrograms() {
+    const std::filesystem::path record = m_folder.path() / "calls";
+    for (const char* name : {"defrag", "xdg-open"}) {
+        const std::filesystem::path script = m_folder.path() / name;
+        WriteFile(script, "#!/bin/sh\necho \"" + std::string(name) + " $*\" >> '" +
+                              record.string() + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    const std::string searchPath = m_folder.path().string() + ":" + (path ? path : "/usr/bin:/bin");
+    setenv("PATH", searchPath.c_str(), 1);
+}
+
+std::vector<std::string> RecordingPrograms::calls() const {
+    std::vector<std::string> lines;
+    std::ifstream record(m_folder.path() / "calls");
+    for (std::string line; std::getline(record, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string AllFilesBelow(const std::filesystem::path& folder) {
+    const auto programPath = FromPosixPath(folder.string());
+    if (!programPath)
+        qFatal("%s is not below drive C:", folder.c_str());
+    return *programPath + "\\*";
+}
+
+std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {
+    std::ifstream log(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace tavelin::test

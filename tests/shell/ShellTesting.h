@@ -1,0 +1,87 @@
+#pragma once
+
+#include "shell/TavelinApplication.h"
+#include "support/TempDir.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavelin::test {
+
+// What a message box showed before the test closed it.
+struct SeenBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    QString buttonText;
+};
+
+// Closes every modal message box as soon as it is up, with its OK button,
+// and keeps what each showed. Never lets a box block a test.
+class BoxCloser {
+public:
+    BoxCloser();
+    const std::vector<SeenBox>& boxes() const { return m_boxes; }
+
+private:
+    QTimer m_timer;
+    std::vector<SeenBox> m_boxes;
+};
+
+// Calls action once, from the event loop or a run's pump, as soon as
+// condition holds; waits for it at most until the object dies.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> condition, std::function<void()> action);
+    bool done() const { return m_done; }
+
+private:
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+// "defrag" and the desktop's text viewer, found first on PATH for the
+// whole test program: each start appends its name and arguments as a line
+// to a record, so no test starts a real program.
+class RecordingPrograms {
+public:
+    RecordingPrograms();
+    // The lines recorded so far.
+    std::vector<std::string> calls() const;
+
+private:
+    TempDir m_folder;
+};
+
+// The control of the window with this object name; fails the test if none.
+template <typename Control> Control* control(QWidget& window, const char* name) {
+    auto* found = window.findChild<Control*>(name);
+    if (!found)
+        qFatal("No control %s", name);
+    return found;
+}
+
+// Program syntax for a POSIX folder below drive C: (the root), with "\*".
+std::string AllFilesBelow(const std::filesystem::path& folder);
+
+// The lines of a file without their CR LF; none when there is no file.
+std::vector<std::string> ReadLogLines(const std::filesystem::path& file);
+
+} // namespace tavelin::test
+
+// A QTest main with the program's own application object, offscreen.
+#define TAVELIN_QTEST_MAIN(TestClass)                                                              \
+    int main(int argc, char** argv) {                                                              \
+        tavelin::TavelinApplication application(argc, argv);                                       \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
