@@ -1,0 +1,448 @@
+#include "filelist/GatherFileList.h"
+
+#include "platform/Errors.h"
+#include "platform/FileAttributes.h"
+#include "platform/Paths.h"
+#include "support/BtrfsMount.h"
+#include "support/FileProbe.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tavelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TGatherOptions kRunOptions = lfFullPaths | lfRecurse | lfAttachInfo;
+
+// The builder takes plain functions; the tests script them through these.
+int g_abortCalls = 0;
+std::function<bool(int call)> g_abortAnswer;
+std::function<bool(std::int32_t attrSet, const TSearchRec& entry)> g_filterAnswer;
+
+bool scriptedAbort() { return g_abortAnswer(++g_abortCalls); }
+bool scriptedFilter(std::int32_t attrSet, const TSearchRec& entry) {
+    return g_filterAnswer(attrSet, entry);
+}
+bool filesOnly(std::int32_t, const TSearchRec& entry) {
+    return (entry.EntryAttributes & faDirectory) == 0;
+}
+
+std::vector<std::string> texts(const TStringList& list) {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        result.emplace_back(list.Strings(i));
+    return result;
+}
+
+std::set<std::string> textSet(const TStringList& list) {
+    const std::vector<std::string> all = texts(list);
+    return {all.begin(), all.end()};
+}
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Entries the walk's searches deliver below a folder, "." and ".." included.
+int walkEntries(const fs::path& folder) {
+    int count = 2;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        ++count;
+        if (entry.is_directory() && !entry.is_symlink())
+            count += walkEntries(entry.path());
+    }
+    return count;
+}
+
+// Drive C: is rooted in a fresh folder holding a small tree:
+//   f1.txt .hid a\fa.txt a\a1\fa1.txt a\a2\fa2.txt b\fb.txt b\b1\fb1.txt
+class GatherFileListTest : public ::testing::Test {
+protected:
+    GatherFileListTest() {
+        SetDriveRoot(root().string());
+        for (const char* folder : {"a", "a/a1", "a/a2", "b", "b/b1"})
+            fs::create_directory(root() / folder);
+        for (const char* file : {"f1.txt", ".hid", "a/fa.txt", "a/a1/fa1.txt", "a/a2/fa2.txt",
+                                 "b/fb.txt", "b/b1/fb1.txt"})
+            test::WriteFile(root() / file, "abc");
+        g_abortCalls = 0;
+        g_abortAnswer = [](int) { return true; };
+        g_filterAnswer = [](std::int32_t, const TSearchRec&) { return true; };
+    }
+    ~GatherFileListTest() override {
+        SetDriveRoot("/");
+        fs::current_path(m_previousFolder);
+    }
+
+    const fs::path& root() const { return m_root.path(); }
+
+    const std::set<std::string> m_allFiles{"C:\\f1.txt",        "C:\\.hid",
+                                           "C:\\a\\fa.txt",     "C:\\a\\a1\\fa1.txt",
+                                           "C:\\a\\a2\\fa2.txt", "C:\\b\\fb.txt",
+                                           "C:\\b\\b1\\fb1.txt"};
+
+private:
+    test::TempDir m_root;
+    fs::path m_previousFolder = fs::current_path();
+};
+
+TEST_F(GatherFileListTest, ListsRootFirstThenLevelByLevel) {
+    TStringList list;
+    ASSERT_TRUE(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+                               filesOnly, scriptedAbort));
+    EXPECT_EQ(textSet(list), m_allFiles);
+
+    // The folders in the order their entries were listed, each once.
+    std::vector<std::string> folders;
+    for (const std::string& path : texts(list)) {
+        const std::string folder = PathDirPart(path);
+        if (folders.empty() || folders.back() != folder) {
+            ASSERT_EQ(std::count(folders.begin(), folders.end(), folder), 0) << folder;
+            folders.push_back(folder);
+        }
+    }
+    ASSERT_EQ(folders.size(), 6u);
+    EXPECT_EQ(folders[0], "C:\\");
+    const bool aFirst = folders[1] == "C:\\a\\";
+    const std::vector<std::string> aBelow{folders.begin() + (aFirst ? 3 : 4),
+                                          folders.begin() + (aFirst ? 5 : 6)};
+    EXPECT_EQ(std::set<std::string>(folders.begin() + 1, folders.begin() + 3),
+              (std::set<std::string>{"C:\\a\\", "C:\\b\\"}));
+    EXPECT_EQ(std::set<std::string>(aBelow.begin(), aBelow.end()),
+              (std::set<std::string>{"C:\\a\\a1\\", "C:\\a\\a2\\"}));
+    EXPECT_EQ(folders[aFirst ? 5 : 3], "C:\\b\\b1\\");
+
+    // Every folder was searched twice, with "*.*" and with "*", and the abort
+    // function asked for every entry either search delivered.
+    EXPECT_EQ(g_abortCalls, 2 * walkEntries(root()));
+}
+
+TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
+    const fs::path modes = root() / "modes";
+    fs::create_directory(modes);
+    for (const char* file : {"p", "ro", ".h", ".hro"})
+        test::WriteFile(modes / file, "");
+    fs::create_directory(modes / "d");
+    fs::create_symlink("p", modes / "ln");
+    ASSERT_EQ(mkfifo((modes / "fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((modes / "rofifo").c_str(), 0444), 0);
+    for (const char* file : {"ro", ".hro"})
+        fs::permissions(modes / file, fs::perms::owner_read);
+
+    std::int32_t filterSawAttrSet = -1;
+    g_filterAnswer = [&](std::int32_t attrSet, const TSearchRec& entry) {
+        filterSawAttrSet = attrSet;
+        return entry.EntryName.find('o') != std::string::npos;
+    };
+    using enum TAttrMatchMode;
+    const std::set<std::string> every{".", "..", "p", "ro", ".h", ".hro", "d", "ln", "fifo", "rofifo"};
+    const struct {
+        TAttrMatchMode mode;
+        std::int32_t attrSet;
+        TFileMatchFunc filter;
+        std::set<std::string> names;
+    } cases[] = {
+        {mmAny, 0, nullptr, every},
+        {mmExact, faReadOnly, nullptr, {"ro"}},
+        {mmExact, faSysFile, nullptr, {"fifo"}},
+        {mmExact, faReadOnly | faHidden, nullptr, {".hro"}},
+        {mmExact, faDirectory, nullptr, {".", "..", "d"}},
+        {mmAllOf, faHidden, nullptr, {".h", ".hro"}},
+        {mmAllOf, faReadOnly | faSysFile, nullptr, {"rofifo"}},
+        {mmAllOf, 0, nullptr, every},
+        {mmOnlyOf, faReadOnly, nullptr, {"p", "ro"}},
+        {mmOnlyOf, faReadOnly | faSysFile, nullptr, {"p", "ro", "fifo", "rofifo"}},
+        {mmCustom, 42, nullptr, {}},
+        {mmCustom, 42, scriptedFilter, {"ro", ".hro", "fifo", "rofifo"}},
+        {static_cast<TAttrMatchMode>(5), 0, scriptedFilter, {}},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        EXPECT_TRUE(GatherFileList("C:\\modes\\*", c.attrSet, list, c.mode, 0, "", c.filter,
+                                   nullptr));
+        EXPECT_EQ(textSet(list), c.names)
+            << "mode " << static_cast<int>(c.mode) << " attrSet " << c.attrSet;
+    }
+    EXPECT_EQ(filterSawAttrSet, 42);
+}
+
+TEST_F(GatherFileListTest, AnyModeTakesFoldersDotAndDotDotAndTheWalkStillEnds) {
+    TStringList list;
+    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, lfFullPaths | lfRecurse,
+                               "", nullptr, nullptr));
+    const std::set<std::string> listed = textSet(list);
+    for (const char* folder : {"C:\\", "C:\\a\\", "C:\\b\\", "C:\\a\\a1\\"}) {
+        EXPECT_TRUE(listed.contains(std::string(folder) + ".")) << folder;
+        EXPECT_TRUE(listed.contains(std::string(folder) + "..")) << folder;
+    }
+    EXPECT_TRUE(listed.contains("C:\\a\\a1"));
+    EXPECT_EQ(list.Count(), m_allFiles.size() + 5 + 2 * 6);
+}
+
+TEST_F(GatherFileListTest, OptionsOnAndOff) {
+    test::WriteFile(root() / "a/same.txt", "");
+    test::WriteFile(root() / "b/same.txt", "");
+    using enum TAttrMatchMode;
+
+    TStringList bare;
+    GatherFileList("C:\\same.txt", 63, bare, mmCustom, lfRecurse, "", filesOnly, nullptr);
+    EXPECT_EQ(texts(bare), (std::vector<std::string>{"same.txt", "same.txt"}));
+
+    TStringList flat;
+    GatherFileList("C:\\*", 63, flat, mmCustom, lfFullPaths, "", filesOnly, nullptr);
+    EXPECT_EQ(textSet(flat), (std::set<std::string>{"C:\\f1.txt", "C:\\.hid"}));
+    EXPECT_EQ(flat.Objects(0), nullptr);
+    EXPECT_EQ(flat.Objects(1), nullptr);
+
+    TStringList masked;
+    GatherFileList("C:\\*", 63, masked, mmCustom, lfFullPaths | lfRecurse | lfMaskedFolders,
+                   "*\\a?\\", filesOnly, nullptr);
+    EXPECT_EQ(textSet(masked), (std::set<std::string>{"C:\\a\\a1\\fa1.txt", "C:\\a\\a2\\fa2.txt"}));
+
+    TStringList caseDiffers;
+    GatherFileList("C:\\*", 63, caseDiffers, mmCustom, lfFullPaths | lfRecurse | lfMaskedFolders,
+                   "*\\A1\\", filesOnly, nullptr);
+    EXPECT_EQ(caseDiffers.Count(), 0u);
+
+    TStringList unknownBits;
+    GatherFileList("C:\\f*", 63, unknownBits, mmCustom, kRunOptions | 0xF0, "", filesOnly, nullptr);
+    EXPECT_EQ(textSet(unknownBits), (std::set<std::string>{"C:\\f1.txt", "C:\\a\\a1\\fa1.txt",
+                                                           "C:\\a\\a2\\fa2.txt", "C:\\a\\fa.txt",
+                                                           "C:\\b\\b1\\fb1.txt", "C:\\b\\fb.txt"}));
+}
+
+TEST_F(GatherFileListTest, AttachedRecordCarriesSizeTimeAndAttributes) {
+    test::WriteFile(root() / "b/b1/fb1.txt", "12345678");
+    const struct timespec written{1'500'000'000, 999'999'999};
+    test::SetModificationTime(root() / "b/b1/fb1.txt", written);
+    fs::permissions(root() / "b/b1/fb1.txt", fs::perms::owner_read);
+
+    TStringList list;
+    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly, nullptr);
+    ASSERT_EQ(list.Count(), m_allFiles.size());
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const TCustomSearchRecObj* record = list.Objects(i);
+        ASSERT_NE(record, nullptr) << list.Strings(i);
+        if (list.Strings(i) == "C:\\b\\b1\\fb1.txt") {
+            EXPECT_EQ(record->ListedSize, 8);
+            EXPECT_EQ(record->ListedLastWrite.AsInt64(),
+                      (1'500'000'000LL + 11'644'473'600LL) * 10'000'000 + 9'999'999);
+            EXPECT_EQ(record->ListedAttributes, faReadOnly);
+        } else {
+            EXPECT_EQ(record->ListedSize, 3);
+        }
+    }
+}
+
+TEST_F(GatherFileListTest, FolderMaskStarListsEveryFolderAndBlankIsAnError) {
+    fs::current_path(root());
+    TStringList all;
+    EXPECT_TRUE(GatherFileList("*", 63, all, TAttrMatchMode::mmCustom,
+                               lfFullPaths | lfRecurse | lfMaskedFolders, "*", filesOnly,
+                               nullptr));
+    EXPECT_EQ(all.Count(), m_allFiles.size());
+    EXPECT_TRUE(textSet(all).contains("f1.txt"));
+
+    TStringList blank;
+    blank.Add("kept");
+    try {
+        GatherFileList("C:\\*", 63, blank, TAttrMatchMode::mmAny, lfRecurse | lfMaskedFolders, "",
+                       nullptr, scriptedAbort);
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "Search string cannot be blank");
+    }
+    EXPECT_EQ(texts(blank), std::vector<std::string>{"kept"});
+    EXPECT_EQ(blank.UpdateCount(), 0);
+    EXPECT_EQ(g_abortCalls, walkEntries(root()));
+}
+
+TEST_F(GatherFileListTest, AbortEndsOnlyTheStepInProgress) {
+    const int walkCalls = walkEntries(root());
+    const int rootCalls = 2 + 4;
+    const std::set<std::string> rootFiles{"C:\\f1.txt", "C:\\.hid"};
+    std::set<std::string> belowRoot = m_allFiles;
+    for (const std::string& file : rootFiles)
+        belowRoot.erase(file);
+    const struct {
+        const char* what;
+        std::function<bool(int)> answer;
+        std::set<std::string> listed;
+        int calls;
+    } cases[] = {
+        {"always, from the walk's first entry", [](int) { return false; }, {}, 2},
+        {"once, at the walk's first entry", [](int call) { return call != 1; }, rootFiles,
+         1 + rootCalls},
+        {"once, at the root's first listed entry",
+         [walkCalls](int call) { return call != walkCalls + 1; }, belowRoot,
+         walkCalls + 1 + walkCalls - rootCalls},
+        {"always, from the root's first listed entry",
+         [walkCalls](int call) { return call <= walkCalls; }, {}, walkCalls + 6 /* folders */},
+    };
+    for (const auto& c : cases) {
+        g_abortCalls = 0;
+        g_abortAnswer = c.answer;
+        TStringList list;
+        list.Add("kept");
+        EXPECT_FALSE(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+                                    filesOnly, scriptedAbort))
+            << c.what;
+        std::set<std::string> expected = c.listed;
+        expected.insert("kept");
+        EXPECT_EQ(textSet(list), expected) << c.what;
+        EXPECT_EQ(list.Strings(0), "kept") << c.what;
+        EXPECT_EQ(g_abortCalls, c.calls) << c.what;
+    }
+}
+
+TEST_F(GatherFileListTest, LinkToAnAncestorIsListedButNotWalked) {
+    fs::create_directory_symlink("..", root() / "a/a1/up");
+    fs::create_directory_symlink(root(), root() / "b/top");
+    TStringList list;
+    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr,
+                               nullptr));
+    std::size_t links = 0;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const std::string_view text = list.Strings(i);
+        EXPECT_FALSE(text.starts_with("C:\\a\\a1\\up\\") || text.starts_with("C:\\b\\top\\"))
+            << text;
+        if (text == "C:\\a\\a1\\up" || text == "C:\\b\\top") {
+            ++links;
+            EXPECT_EQ(list.Objects(i)->ListedAttributes, faSysFile | faReparsePoint);
+        }
+    }
+    EXPECT_EQ(links, 2u);
+}
+
+TEST(GatherFileListMount, MountPointIsListedButNotWalked) {
+    std::string whyNot;
+    const auto mount = test::LoopMount::Create("tmpfs", "", 1 << 20, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
+    const fs::path scratch = mount->path().parent_path();
+    test::WriteFile(mount->path() / "inside.txt", "");
+    fs::create_directory(scratch / "plain");
+    test::WriteFile(scratch / "plain" / "p.txt", "");
+    SetDriveRoot(scratch.string());
+
+    TStringList list;
+    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr,
+                               nullptr));
+    SetDriveRoot("/");
+    const std::set<std::string> listed = textSet(list);
+    EXPECT_TRUE(listed.contains("C:\\plain\\p.txt"));
+    EXPECT_TRUE(listed.contains("C:\\mnt"));
+    EXPECT_FALSE(listed.contains("C:\\mnt\\inside.txt"));
+    EXPECT_FALSE(listed.contains("C:\\mnt\\."));
+}
+
+TEST_F(GatherFileListTest, PathMaskWithoutFolderOrWithOnlyADriveIsRelative) {
+    fs::current_path(root());
+    const struct {
+        std::string pathMask;
+        std::set<std::string> listed;
+    } cases[] = {
+        {"*", {"f1.txt", ".hid", "a\\fa.txt", "a\\a1\\fa1.txt", "a\\a2\\fa2.txt", "b\\fb.txt",
+               "b\\b1\\fb1.txt"}},
+        {"C:f*", {"C:f1.txt", "C:a\\fa.txt", "C:a\\a1\\fa1.txt", "C:a\\a2\\fa2.txt",
+                  "C:b\\fb.txt", "C:b\\b1\\fb1.txt"}},
+        {"", {}},
+        {"C:\\", {}},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        EXPECT_TRUE(GatherFileList(c.pathMask, 63, list, TAttrMatchMode::mmCustom, kRunOptions,
+                                   "", filesOnly, nullptr));
+        EXPECT_EQ(textSet(list), c.listed) << c.pathMask;
+    }
+}
+
+TEST_F(GatherFileListTest, FolderThatCannotBeSearchedAddsNothingAndStaysTrue) {
+    const std::string pathMasks[] = {"C:\\missing\\*", "C:\\f1.txt\\*", "D:\\*",
+                                     "\\\\server\\s\\*", std::string("C:\\a\0\\*", 7)};
+    for (const std::string& pathMask : pathMasks) {
+        TStringList list;
+        EXPECT_TRUE(GatherFileList(pathMask, 63, list, TAttrMatchMode::mmAny, kRunOptions, "",
+                                   nullptr, scriptedAbort))
+            << pathMask;
+        EXPECT_EQ(list.Count(), 0u) << pathMask;
+    }
+}
+
+TEST_F(GatherFileListTest, OddNamesAreListedAndWalkedUnchanged) {
+    const std::string folder = "new\nline \"dir\" \xFF";
+    const std::string file = " spaced 'quoted' \xE9\xE9.txt";
+    fs::create_directory(root() / folder);
+    test::WriteFile(root() / folder / file, "");
+    test::WriteFile(root() / folder / "back\\slash", "");
+
+    TStringList list;
+    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
+                   nullptr);
+    std::set<std::string> expected = m_allFiles;
+    expected.insert("C:\\" + folder + "\\" + file);
+    EXPECT_EQ(textSet(list), expected);
+}
+
+TEST_F(GatherFileListTest, FolderDeletedDuringTheWalkOrTheListingAddsNothing) {
+    g_abortAnswer = [this](int call) {
+        if (call == 1)
+            fs::remove_all(root() / "a");
+        return true;
+    };
+    g_filterAnswer = [this](std::int32_t, const TSearchRec& entry) {
+        if (entry.EntryName == "f1.txt")
+            fs::remove_all(root() / "b/b1");
+        return !(entry.EntryAttributes & faDirectory);
+    };
+    TStringList list;
+    EXPECT_TRUE(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+                               scriptedFilter, scriptedAbort));
+    EXPECT_EQ(textSet(list), (std::set<std::string>{"C:\\f1.txt", "C:\\.hid", "C:\\b\\fb.txt"}));
+}
+
+TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
+    const std::size_t descriptorsBefore = openDescriptors();
+    int filtered = 0;
+    g_filterAnswer = [&filtered](std::int32_t, const TSearchRec&) {
+        if (++filtered == 3)
+            throw std::runtime_error("filter failed");
+        return true;
+    };
+    TStringList list;
+    EXPECT_THROW(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+                                scriptedFilter, scriptedAbort),
+                 std::runtime_error);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_NE(list.Objects(1), nullptr);
+    EXPECT_EQ(list.UpdateCount(), 0);
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+
+    g_abortAnswer = [](int call) -> bool {
+        if (call == 4)
+            throw std::runtime_error("abort failed");
+        return true;
+    };
+    g_abortCalls = 0;
+    TStringList walking;
+    EXPECT_THROW(GatherFileList("C:\\*", 63, walking, TAttrMatchMode::mmAny, kRunOptions, "",
+                                nullptr, scriptedAbort),
+                 std::runtime_error);
+    EXPECT_EQ(walking.Count(), 0u);
+    EXPECT_EQ(walking.UpdateCount(), 0);
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+} // namespace
+} // namespace tavelin
