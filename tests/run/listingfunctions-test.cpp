@@ -1,0 +1,112 @@
+#include "run/ListingFunctions.h"
+
+#include "FakeTickCount.h"
+#include "RecordingWindow.h"
+#include "platform/FileAttributes.h"
+#include "run/RunState.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+using test::fakeTicks;
+
+class ListingFunctions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StopRequested = false;
+        test::fakeTickStep = 0;
+        fakeTicks = 1000000;
+        LastPollTick = fakeTicks;
+    }
+
+    test::RecordingWindow window;
+    std::int64_t listedBytes = 1;
+    ActiveRun run{window, listedBytes};
+    ActiveRunScope scope{run};
+};
+
+TEST_F(ListingFunctions, FilterTakesFilesOnlyAndTotalsTheirSizes) {
+    struct Case {
+        std::uint32_t attributes;
+        bool taken;
+    } const cases[] = {
+        {0, true},
+        {faArchive, true},
+        {faReadOnly | faHidden | faArchive, true},
+        {faCompressed, true},
+        {faReparsePoint, true},
+        {faDirectory, false},
+        {faDirectory | faHidden, false},
+        {faSysFile, false},
+        {faSysFile | faReparsePoint, false},
+    };
+    std::int64_t expectedTotal = 1;
+    std::int64_t size = 1000;
+    for (const Case& c : cases) {
+        TSearchRec entry;
+        entry.EntryAttributes = c.attributes;
+        entry.EntrySize = size;
+        EXPECT_EQ(RunFileFilter(63, entry), c.taken) << std::hex << c.attributes;
+        if (c.taken) {
+            expectedTotal += size;
+        }
+        size *= 3;
+    }
+    EXPECT_EQ(listedBytes, expectedTotal);
+
+    TSearchRec large;
+    large.EntrySize = 5'000'000'000;
+    EXPECT_TRUE(RunFileFilter(63, large));
+    EXPECT_EQ(listedBytes, expectedTotal + 5'000'000'000);
+}
+
+TEST_F(ListingFunctions, StopPollPumpsAtMostOncePer50Milliseconds) {
+    EXPECT_TRUE(RunStopPoll());
+    EXPECT_EQ(window.pumps, 0);
+
+    fakeTicks = LastPollTick + 50;
+    EXPECT_TRUE(RunStopPoll());
+    EXPECT_EQ(window.pumps, 0);
+
+    fakeTicks = LastPollTick + 51;
+    EXPECT_TRUE(RunStopPoll());
+    EXPECT_EQ(window.pumps, 1);
+    EXPECT_EQ(LastPollTick, fakeTicks);
+
+    EXPECT_TRUE(RunStopPoll());
+    EXPECT_EQ(window.pumps, 1);
+}
+
+TEST_F(ListingFunctions, StopDeliveredByThePollsOwnPumpIsReportedByTheNextCall) {
+    window.onPump = [] { StopRequested = true; };
+    fakeTicks = LastPollTick + 51;
+    EXPECT_TRUE(RunStopPoll());
+    EXPECT_EQ(window.pumps, 1);
+    EXPECT_FALSE(RunStopPoll());
+    EXPECT_FALSE(RunStopPoll());
+    EXPECT_EQ(window.pumps, 1);
+}
+
+TEST_F(ListingFunctions, StopPollTakesLastPollTickAfterThePump) {
+    // A pump that takes 30 ms: the next pump is due 50 ms after its end.
+    window.onPump = [] { fakeTicks += 30; };
+    fakeTicks = LastPollTick + 100;
+    RunStopPoll();
+    EXPECT_EQ(LastPollTick, fakeTicks);
+}
+
+TEST_F(ListingFunctions, StopPollMeasuresAcrossTheTickCounterWrap) {
+    LastPollTick = 0xFFFFFFF0u;
+    fakeTicks = 0x10; // 32 ms later
+    RunStopPoll();
+    EXPECT_EQ(window.pumps, 0);
+    fakeTicks = 0x23; // 51 ms later
+    RunStopPoll();
+    EXPECT_EQ(window.pumps, 1);
+    EXPECT_EQ(LastPollTick, 0x23u);
+}
+
+} // namespace
+} // namespace tavelin
