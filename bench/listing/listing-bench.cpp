@@ -102,12 +102,11 @@ double timeFind(const std::filesystem::path& tree) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string folder = tree.string();
     std::vector<char*> arguments{const_cast<char*>("find"), const_cast<char*>(folder.c_str()),
-                                 const_cast<char*>("-printf"),
-                                 const_cast<char*>("%s %T@ %m\n"), nullptr};
+                                 const_cast<char*>("-printf"), const_cast<char*>("%s %T@ %m\n"),
+                                 nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const int spawned =
-        posix_spawnp(&child, "find", &actions, nullptr, arguments.data(), environ);
+    const int spawned = posix_spawnp(&child, "find", &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         errno = spawned;

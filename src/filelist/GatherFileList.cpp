@@ -59,10 +59,9 @@ class Gatherer {
 public:
     Gatherer(std::int32_t attrSet, TStringList& resultList, TAttrMatchMode matchMode,
              TGatherOptions options, TFileMatchFunc filterFunc, TFileAbortFunc abortFunc)
-        : m_attrSet(attrSet), m_resultList(resultList), m_matchMode(matchMode),
-          m_options(options), m_filterFunc(filterFunc), m_abortFunc(abortFunc),
-          m_searchAttr(matchMode == TAttrMatchMode::mmExact ||
-                               matchMode == TAttrMatchMode::mmOnlyOf
+        : m_attrSet(attrSet), m_resultList(resultList), m_matchMode(matchMode), m_options(options),
+          m_filterFunc(filterFunc), m_abortFunc(abortFunc),
+          m_searchAttr(matchMode == TAttrMatchMode::mmExact || matchMode == TAttrMatchMode::mmOnlyOf
                            ? attrSet
                            : kEverySearchAttr) {}
 

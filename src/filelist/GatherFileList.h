@@ -8,7 +8,13 @@
 
 namespace tavelin {
 
-enum class TAttrMatchMode : std::uint8_t { mmAny = 0, mmExact = 1, mmAllOf = 2, mmOnlyOf = 3, mmCustom = 4 };
+enum class TAttrMatchMode : std::uint8_t {
+    mmAny = 0,
+    mmExact = 1,
+    mmAllOf = 2,
+    mmOnlyOf = 3,
+    mmCustom = 4
+};
 
 using TGatherOptions = std::uint8_t;
 inline constexpr TGatherOptions lfFullPaths = 1;

@@ -38,6 +38,8 @@ std::uint32_t SearchNext(TSearchRec& record) {
     return deliverEntry(record);
 }
 
-void SearchEnd(TSearchRec& record) noexcept { record.SearchHandle.Close(); }
+void SearchEnd(TSearchRec& record) noexcept {
+    record.SearchHandle.Close();
+}
 
 } // namespace tavelin

@@ -71,7 +71,9 @@ struct TStringList::Storage {
 
 TStringList::TStringList() : m_storage(new Storage) {}
 
-TStringList::~TStringList() { delete m_storage; }
+TStringList::~TStringList() {
+    delete m_storage;
+}
 
 TStringList::TStringList(TStringList&& other) noexcept
     : m_storage(std::exchange(other.m_storage, nullptr)),
@@ -100,7 +102,9 @@ void TStringList::Add(std::string_view text, const std::optional<TCustomSearchRe
     entry.record = record.value_or(TCustomSearchRecObj{});
 }
 
-std::size_t TStringList::Count() const noexcept { return m_storage ? m_storage->count : 0; }
+std::size_t TStringList::Count() const noexcept {
+    return m_storage ? m_storage->count : 0;
+}
 
 std::string_view TStringList::Strings(std::size_t index) const {
     const Entry& entry = Storage::at(m_storage, index);
@@ -112,13 +116,17 @@ const TCustomSearchRecObj* TStringList::Objects(std::size_t index) const {
     return entry.hasRecord ? &entry.record : nullptr;
 }
 
-void TStringList::BeginUpdate() noexcept { ++m_updateCount; }
+void TStringList::BeginUpdate() noexcept {
+    ++m_updateCount;
+}
 
 void TStringList::EndUpdate() noexcept {
     if (m_updateCount > 0)
         --m_updateCount;
 }
 
-int TStringList::UpdateCount() const noexcept { return m_updateCount; }
+int TStringList::UpdateCount() const noexcept {
+    return m_updateCount;
+}
 
 } // namespace tavelin

@@ -30,7 +30,9 @@ int g_abortCalls = 0;
 std::function<bool(int call)> g_abortAnswer;
 std::function<bool(std::int32_t attrSet, const TSearchRec& entry)> g_filterAnswer;
 
-bool scriptedAbort() { return g_abortAnswer(++g_abortCalls); }
+bool scriptedAbort() {
+    return g_abortAnswer(++g_abortCalls);
+}
 bool scriptedFilter(std::int32_t attrSet, const TSearchRec& entry) {
     return g_filterAnswer(attrSet, entry);
 }
@@ -88,10 +90,9 @@ protected:
 
     const fs::path& root() const { return m_root.path(); }
 
-    const std::set<std::string> m_allFiles{"C:\\f1.txt",        "C:\\.hid",
-                                           "C:\\a\\fa.txt",     "C:\\a\\a1\\fa1.txt",
-                                           "C:\\a\\a2\\fa2.txt", "C:\\b\\fb.txt",
-                                           "C:\\b\\b1\\fb1.txt"};
+    const std::set<std::string> m_allFiles{
+        "C:\\f1.txt",         "C:\\.hid",      "C:\\a\\fa.txt",     "C:\\a\\a1\\fa1.txt",
+        "C:\\a\\a2\\fa2.txt", "C:\\b\\fb.txt", "C:\\b\\b1\\fb1.txt"};
 
 private:
     test::TempDir m_root;
@@ -147,7 +148,8 @@ TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
         return entry.EntryName.find('o') != std::string::npos;
     };
     using enum TAttrMatchMode;
-    const std::set<std::string> every{".", "..", "p", "ro", ".h", ".hro", "d", "ln", "fifo", "rofifo"};
+    const std::set<std::string> every{".",    "..", "p",  "ro",   ".h",
+                                      ".hro", "d",  "ln", "fifo", "rofifo"};
     const struct {
         TAttrMatchMode mode;
         std::int32_t attrSet;
@@ -170,8 +172,8 @@ TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
     };
     for (const auto& c : cases) {
         TStringList list;
-        EXPECT_TRUE(GatherFileList("C:\\modes\\*", c.attrSet, list, c.mode, 0, "", c.filter,
-                                   nullptr));
+        EXPECT_TRUE(
+            GatherFileList("C:\\modes\\*", c.attrSet, list, c.mode, 0, "", c.filter, nullptr));
         EXPECT_EQ(textSet(list), c.names)
             << "mode " << static_cast<int>(c.mode) << " attrSet " << c.attrSet;
     }
@@ -180,8 +182,8 @@ TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
 
 TEST_F(GatherFileListTest, AnyModeTakesFoldersDotAndDotDotAndTheWalkStillEnds) {
     TStringList list;
-    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, lfFullPaths | lfRecurse,
-                               "", nullptr, nullptr));
+    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, lfFullPaths | lfRecurse, "",
+                               nullptr, nullptr));
     const std::set<std::string> listed = textSet(list);
     for (const char* folder : {"C:\\", "C:\\a\\", "C:\\b\\", "C:\\a\\a1\\"}) {
         EXPECT_TRUE(listed.contains(std::string(folder) + ".")) << folder;
@@ -218,19 +220,20 @@ TEST_F(GatherFileListTest, OptionsOnAndOff) {
 
     TStringList unknownBits;
     GatherFileList("C:\\f*", 63, unknownBits, mmCustom, kRunOptions | 0xF0, "", filesOnly, nullptr);
-    EXPECT_EQ(textSet(unknownBits), (std::set<std::string>{"C:\\f1.txt", "C:\\a\\a1\\fa1.txt",
-                                                           "C:\\a\\a2\\fa2.txt", "C:\\a\\fa.txt",
-                                                           "C:\\b\\b1\\fb1.txt", "C:\\b\\fb.txt"}));
+    EXPECT_EQ(textSet(unknownBits),
+              (std::set<std::string>{"C:\\f1.txt", "C:\\a\\a1\\fa1.txt", "C:\\a\\a2\\fa2.txt",
+                                     "C:\\a\\fa.txt", "C:\\b\\b1\\fb1.txt", "C:\\b\\fb.txt"}));
 }
 
 TEST_F(GatherFileListTest, AttachedRecordCarriesSizeTimeAndAttributes) {
     test::WriteFile(root() / "b/b1/fb1.txt", "12345678");
-    const struct timespec written{1'500'000'000, 999'999'999};
+    const struct timespec written { 1'500'000'000, 999'999'999 };
     test::SetModificationTime(root() / "b/b1/fb1.txt", written);
     fs::permissions(root() / "b/b1/fb1.txt", fs::perms::owner_read);
 
     TStringList list;
-    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly, nullptr);
+    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
+                   nullptr);
     ASSERT_EQ(list.Count(), m_allFiles.size());
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const TCustomSearchRecObj* record = list.Objects(i);
@@ -250,8 +253,7 @@ TEST_F(GatherFileListTest, FolderMaskStarListsEveryFolderAndBlankIsAnError) {
     fs::current_path(root());
     TStringList all;
     EXPECT_TRUE(GatherFileList("*", 63, all, TAttrMatchMode::mmCustom,
-                               lfFullPaths | lfRecurse | lfMaskedFolders, "*", filesOnly,
-                               nullptr));
+                               lfFullPaths | lfRecurse | lfMaskedFolders, "*", filesOnly, nullptr));
     EXPECT_EQ(all.Count(), m_allFiles.size());
     EXPECT_TRUE(textSet(all).contains("f1.txt"));
 
@@ -289,7 +291,9 @@ TEST_F(GatherFileListTest, AbortEndsOnlyTheStepInProgress) {
          [walkCalls](int call) { return call != walkCalls + 1; }, belowRoot,
          walkCalls + 1 + walkCalls - rootCalls},
         {"always, from the root's first listed entry",
-         [walkCalls](int call) { return call <= walkCalls; }, {}, walkCalls + 6 /* folders */},
+         [walkCalls](int call) { return call <= walkCalls; },
+         {},
+         walkCalls + 6 /* folders */},
     };
     for (const auto& c : cases) {
         g_abortCalls = 0;
@@ -311,8 +315,8 @@ TEST_F(GatherFileListTest, LinkToAnAncestorIsListedButNotWalked) {
     fs::create_directory_symlink("..", root() / "a/a1/up");
     fs::create_directory_symlink(root(), root() / "b/top");
     TStringList list;
-    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr,
-                               nullptr));
+    ASSERT_TRUE(
+        GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr, nullptr));
     std::size_t links = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const std::string_view text = list.Strings(i);
@@ -337,8 +341,8 @@ TEST(GatherFileListMount, MountPointIsListedButNotWalked) {
     SetDriveRoot(scratch.string());
 
     TStringList list;
-    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr,
-                               nullptr));
+    ASSERT_TRUE(
+        GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr, nullptr));
     SetDriveRoot("/");
     const std::set<std::string> listed = textSet(list);
     EXPECT_TRUE(listed.contains("C:\\plain\\p.txt"));
@@ -353,24 +357,26 @@ TEST_F(GatherFileListTest, PathMaskWithoutFolderOrWithOnlyADriveIsRelative) {
         std::string pathMask;
         std::set<std::string> listed;
     } cases[] = {
-        {"*", {"f1.txt", ".hid", "a\\fa.txt", "a\\a1\\fa1.txt", "a\\a2\\fa2.txt", "b\\fb.txt",
-               "b\\b1\\fb1.txt"}},
-        {"C:f*", {"C:f1.txt", "C:a\\fa.txt", "C:a\\a1\\fa1.txt", "C:a\\a2\\fa2.txt",
-                  "C:b\\fb.txt", "C:b\\b1\\fb1.txt"}},
+        {"*",
+         {"f1.txt", ".hid", "a\\fa.txt", "a\\a1\\fa1.txt", "a\\a2\\fa2.txt", "b\\fb.txt",
+          "b\\b1\\fb1.txt"}},
+        {"C:f*",
+         {"C:f1.txt", "C:a\\fa.txt", "C:a\\a1\\fa1.txt", "C:a\\a2\\fa2.txt", "C:b\\fb.txt",
+          "C:b\\b1\\fb1.txt"}},
         {"", {}},
         {"C:\\", {}},
     };
     for (const auto& c : cases) {
         TStringList list;
-        EXPECT_TRUE(GatherFileList(c.pathMask, 63, list, TAttrMatchMode::mmCustom, kRunOptions,
-                                   "", filesOnly, nullptr));
+        EXPECT_TRUE(GatherFileList(c.pathMask, 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+                                   filesOnly, nullptr));
         EXPECT_EQ(textSet(list), c.listed) << c.pathMask;
     }
 }
 
 TEST_F(GatherFileListTest, FolderThatCannotBeSearchedAddsNothingAndStaysTrue) {
-    const std::string pathMasks[] = {"C:\\missing\\*", "C:\\f1.txt\\*", "D:\\*",
-                                     "\\\\server\\s\\*", std::string("C:\\a\0\\*", 7)};
+    const std::string pathMasks[] = {"C:\\missing\\*", "C:\\f1.txt\\*", "D:\\*", "\\\\server\\s\\*",
+                                     std::string("C:\\a\0\\*", 7)};
     for (const std::string& pathMask : pathMasks) {
         TStringList list;
         EXPECT_TRUE(GatherFileList(pathMask, 63, list, TAttrMatchMode::mmAny, kRunOptions, "",

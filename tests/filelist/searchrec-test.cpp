@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(DirectorySearchTest, StarAndStarDotStarDeliverEveryEntry) {
-    const std::set<std::string> every{".",     "..",   "a.txt", "noext", ".hidden",
+    const std::set<std::string> every{".",      "..",  "a.txt", "noext", ".hidden",
                                       "locked", "sub", "link",  "fifo"};
     EXPECT_EQ(namesFound("C:\\*", 63), every);
     EXPECT_EQ(namesFound("C:\\*.*", 22), every);
@@ -89,7 +89,7 @@ TEST_F(DirectorySearchTest, SearchAttributeDecidesWhichKindsAreSkipped) {
 }
 
 TEST_F(DirectorySearchTest, EntryCarriesSizeTimeAndAttributeWord) {
-    const struct timespec written{1'600'000'000, 123'456'789};
+    const struct timespec written { 1'600'000'000, 123'456'789 };
     test::SetModificationTime(m_root.path() / "a.txt", written);
     const std::int64_t fileTime = (1'600'000'000LL + 11'644'473'600LL) * 10'000'000 + 1'234'567;
 
@@ -121,8 +121,8 @@ TEST_F(DirectorySearchTest, EntryCarriesSizeTimeAndAttributeWord) {
 
 TEST_F(DirectorySearchTest, KindOnlyDescribesFoldersAndOnlyTheKindOfOtherEntries) {
     TSearchRec entry;
-    for (std::uint32_t code = SearchFirst("C:\\*.*", 22, entry, SearchDetail::KindOnly);
-         code == 0; code = SearchNext(entry)) {
+    for (std::uint32_t code = SearchFirst("C:\\*.*", 22, entry, SearchDetail::KindOnly); code == 0;
+         code = SearchNext(entry)) {
         if (entry.EntryName == "sub") {
             EXPECT_EQ(entry.EntryAttributes, faDirectory);
             EXPECT_NE(entry.SystemData.LastWriteTime.AsInt64(), 0);
@@ -138,8 +138,7 @@ TEST_F(DirectorySearchTest, KindOnlyDescribesFoldersAndOnlyTheKindOfOtherEntries
 }
 
 TEST_F(DirectorySearchTest, NamesPassThroughByteForByteButNoneWithABackslash) {
-    const std::string odd[] = {"with blank", "\"quoted\"", "new\nline", "latin1 \xE9t\xE9",
-                               "  "};
+    const std::string odd[] = {"with blank", "\"quoted\"", "new\nline", "latin1 \xE9t\xE9", "  "};
     for (const std::string& name : odd)
         test::WriteFile(m_root.path() / "sub" / name, "");
     test::WriteFile(m_root.path() / "sub" / "back\\slash", "");
@@ -155,12 +154,8 @@ TEST_F(DirectorySearchTest, FolderWithoutEntriesOrSearchReturnsTheSystemCodeClos
         std::string pattern;
         std::uint32_t code;
     } cases[] = {
-        {"C:\\missing\\*", ENOENT},
-        {"C:\\a.txt\\*", ENOTDIR},
-        {"C:\\*.none", ENOENT},
-        {"C:\\sub\\", ENOENT},
-        {"D:\\*", ENOENT},
-        {"\\\\server\\share\\*", ENOENT},
+        {"C:\\missing\\*", ENOENT}, {"C:\\a.txt\\*", ENOTDIR}, {"C:\\*.none", ENOENT},
+        {"C:\\sub\\", ENOENT},      {"D:\\*", ENOENT},         {"\\\\server\\share\\*", ENOENT},
     };
     for (const auto& c : cases) {
         TSearchRec entry;
@@ -228,24 +223,12 @@ struct MaskCase {
 
 TEST(NameMasks, WindowsWildcardsMatchedByteForByte) {
     const MaskCase cases[] = {
-        {"*", "noext", true},
-        {"*.*", "noext", true},
-        {"*.*", ".hidden", true},
-        {"*.txt", "a.txt", true},
-        {"*.txt", "a.TXT", false},
-        {"*.txt", "txt", false},
-        {"?.txt", "a.txt", true},
-        {"?.txt", "ab.txt", false},
-        {"a?", "a", false},
-        {"a.*", "a", true},
-        {"a.*", "a.b.c", true},
-        {"a*b", "aXbYb", true},
-        {"a*b", "aXbY", false},
-        {"*a*a*", "banana", true},
-        {"?", "\xC3\xA9", false},
-        {"??", "\xC3\xA9", true},
-        {"", "a", false},
-        {"abc", "abc", true},
+        {"*", "noext", true},     {"*.*", "noext", true},     {"*.*", ".hidden", true},
+        {"*.txt", "a.txt", true}, {"*.txt", "a.TXT", false},  {"*.txt", "txt", false},
+        {"?.txt", "a.txt", true}, {"?.txt", "ab.txt", false}, {"a?", "a", false},
+        {"a.*", "a", true},       {"a.*", "a.b.c", true},     {"a*b", "aXbYb", true},
+        {"a*b", "aXbY", false},   {"*a*a*", "banana", true},  {"?", "\xC3\xA9", false},
+        {"??", "\xC3\xA9", true}, {"", "a", false},           {"abc", "abc", true},
         {"abc", "ABC", false},
     };
     for (const MaskCase& c : cases)

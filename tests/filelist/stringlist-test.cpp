@@ -10,13 +10,15 @@ namespace tavelin {
 namespace {
 
 TCustomSearchRecObj recordFor(std::size_t index) {
-    return {static_cast<std::int64_t>(index) * 1000, FileTime::FromInt64(static_cast<std::int64_t>(index) + 7),
+    return {static_cast<std::int64_t>(index) * 1000,
+            FileTime::FromInt64(static_cast<std::int64_t>(index) + 7),
             static_cast<std::uint32_t>(index % 64)};
 }
 
 std::string textFor(std::size_t index) {
     // Lengths vary from empty to several kilobytes, so texts cross every block size.
-    return std::string(index % 97 == 0 ? 5000 + index % 3 : index % 61, static_cast<char>('a' + index % 26)) +
+    return std::string(index % 97 == 0 ? 5000 + index % 3 : index % 61,
+                       static_cast<char>('a' + index % 26)) +
            std::to_string(index);
 }
 

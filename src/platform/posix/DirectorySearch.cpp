@@ -73,7 +73,9 @@ bool NameMatchesMask(std::string_view mask, std::string_view name) noexcept {
 
 DirectorySearch::DirectorySearch() noexcept = default;
 
-DirectorySearch::~DirectorySearch() { Close(); }
+DirectorySearch::~DirectorySearch() {
+    Close();
+}
 
 DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
     : m_folder(std::exchange(other.m_folder, -1)), m_detail(other.m_detail),
@@ -170,9 +172,8 @@ bool DirectorySearch::deliver(FindData& entry) {
 }
 
 bool DirectorySearch::describe(unsigned char kind, const char* name, FindData& entry) {
-    const bool kindSuffices =
-        m_detail == SearchDetail::KindOnly && kind != DT_UNKNOWN &&
-        (kind != DT_DIR || isDotOrDotDot(name));
+    const bool kindSuffices = m_detail == SearchDetail::KindOnly && kind != DT_UNKNOWN &&
+                              (kind != DT_DIR || isDotOrDotDot(name));
     if (kindSuffices) {
         entry.FileAttributes = attributesFromKind(kind, name);
         entry.FileSize = 0;
