@@ -2,6 +2,8 @@
 
 #include "platform/FileAttributes.h"
 
+#include <cstdint>
+
 namespace tavelin::posix {
 
 namespace {
@@ -41,9 +43,15 @@ std::uint32_t AttributeWordFromStatx(const struct statx& status, std::string_vie
 }
 
 FileTime FileTimeFromStatx(const struct statx& status) {
-    const std::int64_t intervals =
-        (status.stx_mtime.tv_sec + kSecondsFrom1601To1970) * kIntervalsPerSecond +
-        status.stx_mtime.tv_nsec / 100;
+    // btrfs keeps 64-bit seconds, so a time far from today may not fit; it is
+    // held at the nearest end of the range rather than wrapped around.
+    const std::int64_t seconds = status.stx_mtime.tv_sec;
+    const std::int64_t limit = seconds < 0 ? INT64_MIN : INT64_MAX;
+    std::int64_t intervals = 0;
+    if (__builtin_add_overflow(seconds, kSecondsFrom1601To1970, &intervals) ||
+        __builtin_mul_overflow(intervals, kIntervalsPerSecond, &intervals) ||
+        __builtin_add_overflow(intervals, status.stx_mtime.tv_nsec / 100, &intervals))
+        intervals = limit;
     return FileTime::FromInt64(intervals);
 }
 
