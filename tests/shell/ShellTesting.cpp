@@ -1,11 +1,11 @@
 #include "ShellTesting.h"
 
-#include "platform/Paths.h"
 #include "support/FileProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -68,11 +68,15 @@ std::vector<std::string> RecordingPrograms::calls() const {
     return lines;
 }
 
-std::string AllFilesBelow(const std::filesystem::path& folder) {
-    const auto programPath = FromPosixPath(folder.string());
-    if (!programPath)
-        qFatal("%s is not below drive C:", folder.c_str());
-    return *programPath + "\\*";
+int RecordingPrograms::count(const std::string& call) const {
+    const std::vector<std::string> lines = calls();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), call));
+}
+
+void WriteAgedFile(const std::filesystem::path& file, std::size_t size, int daysOld) {
+    std::filesystem::create_directories(file.parent_path());
+    WriteFile(file, CompressibleText(size));
+    SetModificationTime(file, {std::time(nullptr) - static_cast<std::time_t>(daysOld) * 86400, 0});
 }
 
 std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {

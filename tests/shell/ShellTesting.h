@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/TavelinApplication.h"
+#include "support/BtrfsMount.h"
 #include "support/TempDir.h"
 
 #include <QMessageBox>
@@ -57,6 +58,8 @@ public:
     RecordingPrograms();
     // The lines recorded so far.
     std::vector<std::string> calls() const;
+    // How often this line was recorded so far.
+    int count(const std::string& call) const;
 
 private:
     TempDir m_folder;
@@ -70,13 +73,29 @@ template <typename Control> Control* control(QWidget& window, const char* name) 
     return found;
 }
 
-// Program syntax for a POSIX folder below drive C: (the root), with "\*".
-std::string AllFilesBelow(const std::filesystem::path& folder);
+// Writes a file of compressible text, last written daysOld days ago.
+void WriteAgedFile(const std::filesystem::path& file, std::size_t size, int daysOld);
 
 // The lines of a file without their CR LF; none when there is no file.
 std::vector<std::string> ReadLogLines(const std::filesystem::path& file);
 
 } // namespace tavelin::test
+
+// Ends the test when mount is null: skipped with the reason, or failed
+// where mounts are required (CI).
+#define TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot)                                                 \
+    do {                                                                                           \
+        if (!(mount)) {                                                                            \
+            const QByteArray failure =                                                             \
+                "Cannot mount btrfs, and CI requires it: " + QByteArray::fromStdString(whyNot);    \
+            if (::tavelin::test::MountsAreRequired())                                              \
+                QFAIL(failure.constData());                                                        \
+            const QByteArray skip = "This test needs a loop-mounted btrfs (root and loop "         \
+                                    "devices): " +                                                 \
+                                    QByteArray::fromStdString(whyNot);                             \
+            QSKIP(skip.constData());                                                               \
+        }                                                                                          \
+    } while (false)
 
 // A QTest main with the program's own application object, offscreen.
 #define TAVELIN_QTEST_MAIN(TestClass)                                                              \
