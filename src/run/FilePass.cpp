@@ -31,6 +31,7 @@ public:
           m_doCompress(window.DoCompress()), m_doDecompress(window.DoDecompress()) {}
 
     void Run() {
+        m_log.reserve(m_log.size() + m_fileList.Count() + 1);
         for (std::size_t index = 0; index < m_fileList.Count(); ++index) {
             if (StopRequested) {
                 m_log.emplace_back(kCancelled);
