@@ -292,6 +292,36 @@ TEST_F(BtrfsCompression, RefusesWhatItMustNotChange) {
     }
 }
 
+// Decompressing needs room for the plain data; where there is none the call
+// fails and the file keeps its bytes, its compressed state and its flags.
+TEST(FullBtrfs, FailedDecompressionLeavesTheFileAsItWas) {
+    std::string whyNot;
+    const auto mount = BtrfsMount::Create("compress=zstd", 130'000'000, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
+    SetDriveRoot(mount->path().string());
+    const fs::path file = mount->path() / "data.txt";
+    test::WriteFile(file, test::CompressibleText(kSeveralMegabytes));
+    NtfsSetFileCompression("C:\\data.txt", CompressionState::Default);
+    test::SetModificationTime(file, kOldTime);
+
+    std::mt19937_64 random(9);
+    std::string noise(1 << 20, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const int fill = open((mount->path() / "fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    while (write(fill, noise.data(), noise.size()) > 0) {
+    }
+    fsync(fill);
+    close(fill);
+
+    const EntrySnapshot before(file);
+    expectOsError("C:\\data.txt", CompressionState::None, ENOSPC);
+    before.expectUnchanged(file);
+    EXPECT_TRUE(isCompressed(file));
+    EXPECT_TRUE(test::HasEncodedExtents(file));
+    SetDriveRoot("/");
+}
+
 TEST_F(BtrfsCompression, MissingFilesRaiseFileNotFound) {
     for (const char* path :
          {"C:\\missing", "C:\\missing\\deeper", "D:\\data.txt", "", "\\\\server\\share\\file"}) {
