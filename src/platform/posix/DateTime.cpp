@@ -4,7 +4,9 @@
 #include "platform/SystemError.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace tavelin {
 
@@ -17,10 +19,25 @@ constexpr std::int64_t kIntervalsPerSecond = 10000000;
 constexpr double kDaysFrom1601To1899 = 109205.0;
 constexpr std::int64_t kDaysFrom1899To1970 = 25569;
 
+// localtime_r reads the time zone only once; tzset reads it again, but with
+// TZ unset it reloads the zone file on every call, which would cost
+// microseconds per listed file. So it runs only when TZ has changed.
+void followTimeZoneChanges() {
+    thread_local bool known = false;
+    thread_local bool lastWasSet = false;
+    thread_local std::string lastZone;
+    const char* zone = std::getenv("TZ");
+    if (known && (zone != nullptr) == lastWasSet && (!zone || lastZone == zone))
+        return;
+    tzset();
+    known = true;
+    lastWasSet = zone != nullptr;
+    lastZone = zone ? zone : "";
+}
+
 // The offset from UTC in force at the given moment, daylight saving included.
 std::int64_t utcOffsetSeconds(time_t at) {
-    // Read TZ again, so that a change of it reaches the next call.
-    tzset();
+    followTimeZoneChanges();
     tm local{};
     if (localtime_r(&at, &local) == nullptr)
         return 0;
