@@ -12,8 +12,8 @@
 #include "support/RunProgram.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,8 +40,8 @@ std::uint64_t WriteFreshFiles(const fs::path& folder) {
     std::uint64_t total = 0;
     std::string text;
     for (int file = 0; file < kFiles; ++file) {
-        const fs::path path = folder / ("d" + std::to_string(file % 20)) /
-                              ("file-" + std::to_string(file) + ".txt");
+        const fs::path path =
+            folder / ("d" + std::to_string(file % 20)) / ("file-" + std::to_string(file) + ".txt");
         fs::create_directories(path.parent_path());
         const std::size_t size = SizeOf(file);
         text.clear();
@@ -51,7 +51,8 @@ std::uint64_t WriteFreshFiles(const fs::path& folder) {
                     std::to_string((line * 2654435761u) % 100000) + "\n";
         }
         text.resize(size);
-        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(size));
+        std::ofstream(path, std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(size));
         total += size;
     }
     // Both contenders start from data on disk and not in the page cache.
@@ -72,8 +73,8 @@ template <typename Work> double SecondsOf(const fs::path& folder, Work work) {
 
 bool AllCompressed(const fs::path& folder) {
     for (int file = 0; file < kFiles; file += 97) {
-        const fs::path path = folder / ("d" + std::to_string(file % 20)) /
-                              ("file-" + std::to_string(file) + ".txt");
+        const fs::path path =
+            folder / ("d" + std::to_string(file % 20)) / ("file-" + std::to_string(file) + ".txt");
         if (!test::HasEncodedExtents(path)) {
             std::fprintf(stderr, "not compressed: %s\n", path.c_str());
             return false;
@@ -119,9 +120,9 @@ int main() {
                 std::string output;
                 int status = 0;
                 defragSeconds += SecondsOf(folder, [&] {
-                    status = test::RunProgram(
-                        {"btrfs", "filesystem", "defragment", "-r", "-f", "-czstd", folder.string()},
-                        output);
+                    status = test::RunProgram({"btrfs", "filesystem", "defragment", "-r", "-f",
+                                               "-czstd", folder.string()},
+                                              output);
                 });
                 if (status != 0) {
                     std::fprintf(stderr, "btrfs defragment failed: %s\n", output.c_str());

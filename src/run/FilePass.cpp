@@ -101,7 +101,8 @@ private:
                static_cast<long double>(m_run.DayCount);
     }
 
-    void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize, Change change) {
+    void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize,
+                    Change change) {
         SetStatusLines(index, change == Change::Compress ? kCompressing : kDecompressing, path);
         AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
         if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue()) {

@@ -26,7 +26,8 @@ std::string PercentLine(const RunCounters& counters) {
 }
 
 std::int32_t ProgressPosition(const RunCounters& counters, std::int64_t totalListedBytes) {
-    return static_cast<std::int32_t>(RoundedQuotient(counters.CheckedBytes * 100, totalListedBytes));
+    return static_cast<std::int32_t>(
+        RoundedQuotient(counters.CheckedBytes * 100, totalListedBytes));
 }
 
 std::string SummaryLine(const RunCounters& counters) {

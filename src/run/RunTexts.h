@@ -6,7 +6,8 @@ namespace tavelin {
 inline constexpr char kGoCaption[] = "Go";
 inline constexpr char kStopCaption[] = "Stop";
 inline constexpr char kErrorBoxCaption[] = "Tavelin - Error";
-inline constexpr char kPathError[] = "Please enter a full local path, with a wild card.  For example, C:\\*";
+inline constexpr char kPathError[] =
+    "Please enter a full local path, with a wild card.  For example, C:\\*";
 inline constexpr char kDaysError[] = "Please enter a valid number of days.  For example, 90.";
 inline constexpr char kNoLogError[] = "You must run Tavelin before a log file will be available.";
 inline constexpr char kWaiting[] = "Waiting...";

@@ -6,7 +6,16 @@
 namespace tavelin {
 
 // The controls of the main window that the run locks and unlocks.
-enum class RunControlId { bViewLog, bHelp, bGo, cDoCompress, cDoDecompress, cDoDefrag, ePath, eDays };
+enum class RunControlId {
+    bViewLog,
+    bHelp,
+    bGo,
+    cDoCompress,
+    cDoDecompress,
+    cDoDefrag,
+    ePath,
+    eDays
+};
 
 // What the run needs of the main window. The window implements it; nothing
 // below the shell knows which window library is behind it.

@@ -5,9 +5,10 @@
 namespace tavelin::test {
 
 namespace {
-constexpr RunControlId kAllControls[] = {
-    RunControlId::bViewLog,  RunControlId::bHelp, RunControlId::bGo,   RunControlId::cDoCompress,
-    RunControlId::cDoDecompress, RunControlId::cDoDefrag, RunControlId::ePath, RunControlId::eDays};
+constexpr RunControlId kAllControls[] = {RunControlId::bViewLog,      RunControlId::bHelp,
+                                         RunControlId::bGo,           RunControlId::cDoCompress,
+                                         RunControlId::cDoDecompress, RunControlId::cDoDefrag,
+                                         RunControlId::ePath,         RunControlId::eDays};
 }
 
 std::string_view ControlName(RunControlId control) {

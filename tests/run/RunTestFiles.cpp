@@ -33,9 +33,8 @@ void InstallRecordingProgram(const fs::path& folder, const std::string& name,
     const fs::path program = folder / name;
     WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part'\nmv '" +
                            record.string() + ".part' '" + record.string() + "'\n");
-    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     const char* path = std::getenv("PATH");
     const std::string newPath = folder.string() + (path ? ":" + std::string(path) : "");
     setenv("PATH", newPath.c_str(), 1);

@@ -62,7 +62,8 @@ protected:
     // Roots drive C: on the btrfs mount; false (the test then ends) without one.
     fs::path UseBtrfs() {
         SetDriveRoot(s_btrfs->path());
-        fs::path folder = s_btrfs->path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::path folder =
+            s_btrfs->path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(folder);
         return folder;
     }
@@ -98,8 +99,10 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
         bool doDecompress;
         const char* expected;
     } const cases[] = {
-        {"exactly-90-days", 90, DaysBeforeRunStart(90), faCompressed, true, true, "Decompressing..."},
-        {"90-days-1-ms", 90, DaysBeforeRunStart(90, kOneMillisecond), 0, true, true, "Compressing..."},
+        {"exactly-90-days", 90, DaysBeforeRunStart(90), faCompressed, true, true,
+         "Decompressing..."},
+        {"90-days-1-ms", 90, DaysBeforeRunStart(90, kOneMillisecond), 0, true, true,
+         "Compressing..."},
         {"in-the-future", 90, DaysBeforeRunStart(-3), faCompressed, true, true, "Decompressing..."},
         {"day-count-0-written-before", 0, DaysBeforeRunStart(0, kOneMillisecond), 0, true, true,
          "Compressing..."},
@@ -117,7 +120,8 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
     };
     for (const Case& c : cases) {
         TStringList one;
-        one.Add(std::string("C:\\missing\\") + c.name, TCustomSearchRecObj{10, c.lastWrite, c.attributes});
+        one.Add(std::string("C:\\missing\\") + c.name,
+                TCustomSearchRecObj{10, c.lastWrite, c.attributes});
         RunValues values = run;
         values.DayCount = c.dayCount;
         window.doCompress = c.doCompress;

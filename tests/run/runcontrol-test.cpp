@@ -95,15 +95,24 @@ TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
         const char* days;
         const std::string& message;
     } const cases[] = {
-        {"1:\\tree\\*", "90", pathError},        {"\\\\server\\share\\*", "90", pathError},
-        {"\\tree\\*", "90", pathError},          {"Ct\\*", "90", pathError},
-        {"C", "90", pathError},                  {"", "90", pathError},
-        {"C:\\", "90", pathError},               {"C:\\tree", "90", pathError},
-        {"C:\\missing\\*", "90", pathError},     {"C:\\tr*ee\\x", "90", pathError},
-        {"C:\\tree\\file.txt\\*", "90", pathError}, {"D:\\tree\\*", "90", pathError},
-        {"C:\\missing\\*", "abc", pathError},    {"C:\\tree\\*", "", daysError},
-        {"C:\\tree\\*", "abc", daysError},       {"C:\\tree\\*", "90 ", daysError},
-        {"C:\\tree\\*", "\t90", daysError},      {"C:\\tree\\*", "2147483648", daysError},
+        {"1:\\tree\\*", "90", pathError},
+        {"\\\\server\\share\\*", "90", pathError},
+        {"\\tree\\*", "90", pathError},
+        {"Ct\\*", "90", pathError},
+        {"C", "90", pathError},
+        {"", "90", pathError},
+        {"C:\\", "90", pathError},
+        {"C:\\tree", "90", pathError},
+        {"C:\\missing\\*", "90", pathError},
+        {"C:\\tr*ee\\x", "90", pathError},
+        {"C:\\tree\\file.txt\\*", "90", pathError},
+        {"D:\\tree\\*", "90", pathError},
+        {"C:\\missing\\*", "abc", pathError},
+        {"C:\\tree\\*", "", daysError},
+        {"C:\\tree\\*", "abc", daysError},
+        {"C:\\tree\\*", "90 ", daysError},
+        {"C:\\tree\\*", "\t90", daysError},
+        {"C:\\tree\\*", "2147483648", daysError},
     };
     control.FAutoRun = true;
     for (const Case& c : cases) {
@@ -135,10 +144,14 @@ TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
         const char* days;
         const char* lineKind;
     } const cases[] = {
-        {"c:\\tree\\*", "90", "Compressing..."},   {"C:\\tree\\*", " 90", "Compressing..."},
-        {"C:\\tree\\*", "$5A", "Compressing..."},  {"C:\\tree\\*", "0x5A", "Compressing..."},
-        {"C:\\tree\\*", "+90", "Compressing..."},  {"C:\\tree\\*", "0", "Compressing..."},
-        {"C:\\tree\\*", "-5", "Compressing..."},   {"C:\\tree\\*", "92", "No Action Necessary..."},
+        {"c:\\tree\\*", "90", "Compressing..."},
+        {"C:\\tree\\*", " 90", "Compressing..."},
+        {"C:\\tree\\*", "$5A", "Compressing..."},
+        {"C:\\tree\\*", "0x5A", "Compressing..."},
+        {"C:\\tree\\*", "+90", "Compressing..."},
+        {"C:\\tree\\*", "0", "Compressing..."},
+        {"C:\\tree\\*", "-5", "Compressing..."},
+        {"C:\\tree\\*", "92", "No Action Necessary..."},
         {"C:\\tree\\*", "2147483647", "No Action Necessary..."},
         {"C:\\tree\\9*", "90", "Compressing..."},
     };
@@ -159,7 +172,8 @@ TEST_F(RunControlTest, LocksTheWindowForTheRunAndUnlocksItInOrder) {
     bool onlyStopEnabledDuringRun = false;
     LastPollTick = fakeTicks - 51;
     window.onPump = [&] {
-        onlyStopEnabledDuringRun = window.goCaption == "Stop" && window.IsEnabled(RunControlId::bGo);
+        onlyStopEnabledDuringRun =
+            window.goCaption == "Stop" && window.IsEnabled(RunControlId::bGo);
         for (const RunControlId other :
              {RunControlId::bViewLog, RunControlId::bHelp, RunControlId::cDoCompress,
               RunControlId::cDoDecompress, RunControlId::cDoDefrag, RunControlId::ePath,
@@ -170,11 +184,24 @@ TEST_F(RunControlTest, LocksTheWindowForTheRunAndUnlocksItInOrder) {
     control.FAutoRun = true;
     control.bGoClick();
     const Lines expected = {
-        "disable bViewLog", "disable bHelp", "go=Stop", "enable bGo",
-        "disable cDoCompress", "disable cDoDecompress", "disable cDoDefrag", "disable ePath",
+        "disable bViewLog",
+        "disable bHelp",
+        "go=Stop",
+        "enable bGo",
+        "disable cDoCompress",
+        "disable cDoDecompress",
+        "disable cDoDefrag",
+        "disable ePath",
         "disable eDays",
-        "go=Go", "enable bViewLog", "enable bHelp", "enable cDoCompress", "enable cDoDecompress",
-        "enable cDoDefrag", "enable ePath", "enable eDays", "terminate",
+        "go=Go",
+        "enable bViewLog",
+        "enable bHelp",
+        "enable cDoCompress",
+        "enable cDoDecompress",
+        "enable cDoDefrag",
+        "enable ePath",
+        "enable eDays",
+        "terminate",
     };
     EXPECT_EQ(LockEvents(), expected);
     EXPECT_EQ(window.events.end()[-2], "progress=0");

@@ -37,10 +37,10 @@ TEST(RunFigures, PercentRoundsTiesToEven) {
 
 TEST(RunFigures, ProgressIsCheckedShareOfListedBytes) {
     EXPECT_EQ(ProgressPosition(Counters(0, 1, 0, 0, 0), 1), 100);
-    EXPECT_EQ(ProgressPosition(Counters(0, 1, 0, 0, 0), 201), 0);     // 0.497...
-    EXPECT_EQ(ProgressPosition(Counters(0, 101, 0, 0, 0), 201), 50);  // 50.248...
-    EXPECT_EQ(ProgressPosition(Counters(0, 5, 0, 0, 0), 8), 62);      // 62.5
-    EXPECT_EQ(ProgressPosition(Counters(0, 7, 0, 0, 0), 8), 88);      // 87.5
+    EXPECT_EQ(ProgressPosition(Counters(0, 1, 0, 0, 0), 201), 0);    // 0.497...
+    EXPECT_EQ(ProgressPosition(Counters(0, 101, 0, 0, 0), 201), 50); // 50.248...
+    EXPECT_EQ(ProgressPosition(Counters(0, 5, 0, 0, 0), 8), 62);     // 62.5
+    EXPECT_EQ(ProgressPosition(Counters(0, 7, 0, 0, 0), 8), 88);     // 87.5
 }
 
 TEST(RunFigures, SummaryShowsRoundedMegabytesWithItsExactSpacing) {

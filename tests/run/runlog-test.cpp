@@ -73,7 +73,8 @@ TEST_F(RunLog, UnwritableLocationShowsTheFailureInTheCaptionOnly) {
     for (const Case& c : cases) {
         window.events.clear();
         SaveRunLog({"line"}, c.logFilePath, window);
-        EXPECT_EQ(window.events, std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."})
+        EXPECT_EQ(window.events,
+                  std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."})
             << c.logFilePath;
     }
     EXPECT_TRUE(fs::is_directory(scratch.path() / "Tavelin.log"));
@@ -82,7 +83,8 @@ TEST_F(RunLog, UnwritableLocationShowsTheFailureInTheCaptionOnly) {
 
 TEST_F(RunLog, FullDiskShowsTheFailureInTheCaption) {
     std::string whyNot;
-    const auto tiny = test::LoopMount::Create("tmpfs", "size=64k", test::kDefaultImageBytes, &whyNot);
+    const auto tiny =
+        test::LoopMount::Create("tmpfs", "size=64k", test::kDefaultImageBytes, &whyNot);
     TAVELIN_SKIP_WITHOUT_MOUNT(tiny, whyNot);
     SetDriveRoot(tiny->path());
     const std::vector<std::string> lines(4000, std::string(100, 'x'));
