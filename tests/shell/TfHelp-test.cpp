@@ -191,7 +191,7 @@ private slots:
     // A help window open before a run stays usable while the run pumps.
     void closeWorksDuringARun() {
         std::string whyNot;
-        auto mount = BtrfsMount::Create("compress=zstd", &whyNot);
+        auto mount = BtrfsMount::Create("", &whyNot);
         TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
         openWindowsOnDrive(mount->path());
         WriteAgedFile(mount->path() / "tree" / "big.txt", 3'000'000, 200);

@@ -308,7 +308,7 @@ private slots:
     // A whole run through a real click on Go, over a tree on btrfs.
     void goRunsTheWholeCycleOverATreeOnBtrfs() {
         std::string whyNot;
-        auto mount = BtrfsMount::Create("compress=zstd", &whyNot);
+        auto mount = BtrfsMount::Create("", &whyNot);
         TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
         openWindowsOnDrive(mount->path());
         const std::filesystem::path tree = mount->path() / "tree";
@@ -373,7 +373,7 @@ private slots:
 
     void stopDuringTheListingEndsTheRunWithoutThePass() {
         std::string whyNot;
-        auto mount = BtrfsMount::Create("compress=zstd", &whyNot);
+        auto mount = BtrfsMount::Create("", &whyNot);
         TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
         openWindowsOnDrive(mount->path());
         for (int folder = 0; folder < 20; ++folder)
@@ -410,7 +410,7 @@ private slots:
 
     void stopDuringThePassFinishesTheFileInHandAndCancels() {
         std::string whyNot;
-        auto mount = BtrfsMount::Create("compress=zstd", &whyNot);
+        auto mount = BtrfsMount::Create("", &whyNot);
         TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
         openWindowsOnDrive(mount->path());
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
