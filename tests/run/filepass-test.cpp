@@ -7,7 +7,6 @@
 #include "run/RunState.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +46,8 @@ protected:
     static void TearDownTestSuite() { s_btrfs.reset(); }
 
     void SetUp() override {
+        TAVELIN_SKIP_WITHOUT_MOUNT(scratchMount, whyNot);
+        scratch = scratchMount->path();
         setenv("TZ", "UTC", 1);
         StopRequested = false;
         test::fakeTickStep = 0;
@@ -56,7 +57,7 @@ protected:
         run.LastRefreshTick = fakeTicks;
         run.display = {"Building File List... (takes about five minutes)", "Waiting...",
                        "Percent of Files Compressed: ?", 0};
-        SetDriveRoot(scratch.path());
+        SetDriveRoot(scratch);
     }
 
     // Roots drive C: on the btrfs mount; false (the test then ends) without one.
@@ -79,7 +80,11 @@ protected:
     static std::unique_ptr<test::BtrfsMount> s_btrfs;
     static std::string s_whyNot;
 
-    test::TempDir scratch;
+    std::string whyNot;
+    // tmpfs, so that a change of compression fails as "not supported" wherever /tmp lives.
+    const std::unique_ptr<test::LoopMount> scratchMount =
+        test::LoopMount::Create("tmpfs", "", test::kDefaultImageBytes, &whyNot);
+    fs::path scratch;
     test::RecordingWindow window;
     TStringList list;
     RunValues run;
@@ -247,7 +252,7 @@ TEST_F(FilePass, FailingFileCountsAsCheckedOnlyAndKeepsTheDisplayValues) {
 }
 
 TEST_F(FilePass, ReadOnlyFileIsWritableDuringItsStepAndReadOnlyAfterIt) {
-    const fs::path file = scratch.path() / "kept";
+    const fs::path file = scratch / "kept";
     test::WriteFile(file, "data");
     chmod(file.c_str(), 0444);
     Add("kept", 4, DaysBeforeRunStart(1), faReadOnly | faArchive);
@@ -263,7 +268,7 @@ TEST_F(FilePass, ReadOnlyFileIsWritableDuringItsStepAndReadOnlyAfterIt) {
 
 TEST_F(FilePass, ReadOnlyFileWhoseChangeFailsIsReadOnlyAgain) {
     // Not btrfs: the change fails with the system's "not supported".
-    const fs::path file = scratch.path() / "old";
+    const fs::path file = scratch / "old";
     test::WriteFile(file, test::CompressibleText(4096));
     chmod(file.c_str(), 0444);
     Add("old", 4096, DaysBeforeRunStart(400), faReadOnly | faArchive);

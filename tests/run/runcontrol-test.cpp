@@ -6,14 +6,15 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "run/RunState.h"
+#include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +34,15 @@ constexpr char kEmptySummary[] =
 class RunControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TAVELIN_SKIP_WITHOUT_MOUNT(scratchMount, whyNot);
+        scratch = scratchMount->path();
+        tree = scratch / "tree";
         StopRequested = false;
         test::fakeTickStep = 0;
         fakeTicks = 1000000;
         LastPollTick = fakeTicks;
-        SetDriveRoot(scratch.path());
-        fs::create_directories(scratch.path() / "logs");
+        SetDriveRoot(scratch);
+        fs::create_directories(scratch / "logs");
         fs::create_directories(tree);
         window.path = "C:\\tree\\*";
     }
@@ -51,7 +55,7 @@ protected:
         return file;
     }
 
-    std::string LogFile() const { return ReadBytes(scratch.path() / "logs" / "Tavelin.log"); }
+    std::string LogFile() const { return ReadBytes(scratch / "logs" / "Tavelin.log"); }
 
     // The events that lock and unlock the window, in order.
     Lines LockEvents() const {
@@ -65,8 +69,12 @@ protected:
         return lockEvents;
     }
 
-    test::TempDir scratch;
-    const fs::path tree = scratch.path() / "tree";
+    std::string whyNot;
+    // tmpfs, so that a change of compression fails as "not supported" wherever /tmp lives.
+    const std::unique_ptr<test::LoopMount> scratchMount =
+        test::LoopMount::Create("tmpfs", "", test::kDefaultImageBytes, &whyNot);
+    fs::path scratch;
+    fs::path tree;
     test::RecordingWindow window;
     RunControl control{window, "C:\\logs\\"};
 };
@@ -289,7 +297,7 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
 }
 
 TEST_F(RunControlTest, UnwritableLogFailsTheSaveOnlyAndTheRunEndsNormally) {
-    fs::create_directory(scratch.path() / "logs" / "Tavelin.log");
+    fs::create_directory(scratch / "logs" / "Tavelin.log");
     window.doCompress = window.doDecompress = window.doDefrag = false;
     control.FAutoRun = true;
     control.bGoClick();
@@ -298,7 +306,7 @@ TEST_F(RunControlTest, UnwritableLogFailsTheSaveOnlyAndTheRunEndsNormally) {
     EXPECT_TRUE(window.AllControlsEnabled());
     EXPECT_EQ(window.goCaption, "Go");
     EXPECT_EQ(window.terminations, 1);
-    EXPECT_TRUE(fs::is_directory(scratch.path() / "logs" / "Tavelin.log"));
+    EXPECT_TRUE(fs::is_directory(scratch / "logs" / "Tavelin.log"));
 }
 
 TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragmenter) {
@@ -413,8 +421,8 @@ TEST_F(RunControlTest, ExceptionInTheListingIsLoggedWithThePlatformsLastError) {
 }
 
 TEST_F(RunControlTest, DefragmenterGetsTheCapitalDriveAndTheSwitch) {
-    const fs::path record = scratch.path() / "defrag-arguments";
-    test::InstallRecordingProgram(scratch.path() / "bin", "defrag", record);
+    const fs::path record = scratch / "defrag-arguments";
+    test::InstallRecordingProgram(scratch / "bin", "defrag", record);
     window.path = "c:\\tree\\*";
     window.doCompress = window.doDecompress = false;
     control.bGoClick();
@@ -431,20 +439,20 @@ TEST_F(RunControlTest, ViewLogOpensTheLogFileOrSaysThereIsNone) {
     EXPECT_EQ(window.errorBoxes[0].caption, "Tavelin - Error");
     EXPECT_EQ(window.caption, "Quorvel - Tavelin v1.04");
 
-    fs::create_directories(scratch.path() / "my logs");
+    fs::create_directories(scratch / "my logs");
     RunControl blanks(window, "C:\\my logs\\");
     EXPECT_EQ(blanks.LogFilePath(), "C:\\my logs\\Tavelin.log");
     window.doCompress = window.doDecompress = window.doDefrag = false;
     blanks.bGoClick();
-    const fs::path record = scratch.path() / "viewer-arguments";
-    test::InstallRecordingProgram(scratch.path() / "bin", "xdg-open", record);
+    const fs::path record = scratch / "viewer-arguments";
+    test::InstallRecordingProgram(scratch / "bin", "xdg-open", record);
     window.errorBoxes.clear();
     blanks.bViewLogClick();
     EXPECT_TRUE(window.errorBoxes.empty());
     EXPECT_EQ(window.caption, "Opening log file...");
     EXPECT_EQ(window.status, "Waiting...");
     ASSERT_TRUE(test::WaitForFile(record));
-    EXPECT_EQ(ReadBytes(record), (scratch.path() / "my logs" / "Tavelin.log").string() + "\n");
+    EXPECT_EQ(ReadBytes(record), (scratch / "my logs" / "Tavelin.log").string() + "\n");
 }
 
 } // namespace
