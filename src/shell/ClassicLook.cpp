@@ -1,10 +1,10 @@
 #include "shell/ClassicLook.h"
 
+#include "shell/ClassicStyle.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace tavelin {
 
@@ -19,7 +19,7 @@ constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
 void ApplyClassicLook() {
     if (QFile::exists(kTahomaFile))
         QFontDatabase::addApplicationFont(kTahomaFile);
-    QStyle* style = QStyleFactory::create("Windows");
+    auto* style = new ClassicStyle;
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
     QApplication::setFont(TahomaFont(kWindowFontPixels));

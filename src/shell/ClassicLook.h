@@ -4,8 +4,8 @@
 
 namespace tavelin {
 
-// Qt's "Windows" style with its classic colours (button face behind every
-// window), and the program's font loaded where the system has it.
+// The classic look: Qt's "Windows" style with the classic colours (button
+// face behind every window), and the program's font where the system has it.
 void ApplyClassicLook();
 
 // Tahoma of the given character height. The sizes are held in pixels, as the

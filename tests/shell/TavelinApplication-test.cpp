@@ -2,7 +2,7 @@
 #include "shell/TavelinApplication.h"
 
 #include <QApplication>
-#include <QStyle>
+#include <QProxyStyle>
 #include <QtTest>
 
 #include <cstdlib>
@@ -28,7 +28,9 @@ private slots:
         QCOMPARE(QApplication::applicationName(), "Tavelin");
         // A display name would be appended to every window caption.
         QVERIFY(QGuiApplication::applicationDisplayName() == "Tavelin");
-        QCOMPARE(QApplication::style()->name(), "windows");
+        auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name(), "windows");
         QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(0xd4, 0xd0, 0xc8));
         QCOMPARE(QApplication::font().family(), "Tahoma");
         QCOMPARE(QApplication::font().pixelSize(), 11);

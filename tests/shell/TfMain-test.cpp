@@ -236,6 +236,24 @@ private slots:
         QVERIFY(status->width() < 100);
     }
 
+    void progressBarIsDrawnInSegments() {
+        showAndActivate();
+        auto* progress = get<QProgressBar>("pProgress");
+        window().SetProgress(50);
+        QCOMPARE(window().Progress(), 50);
+        const QImage image = progress->grab().toImage();
+        const QColor highlight = progress->palette().color(QPalette::Highlight);
+        int segments = 0;
+        bool inSegment = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const bool filled = image.pixelColor(x, image.height() / 2) == highlight;
+            segments += filled && !inSegment;
+            inSegment = filled;
+        }
+        // Half of 349 pixels in segments of 8 and gaps of 2.
+        QVERIFY2(segments >= 15 && segments <= 19, qPrintable(QString::number(segments)));
+    }
+
     void captionKeepsEveryCharacterAsTyped() {
         showAndActivate();
         const std::string caption = "(0/1) ERROR: C:\\a[*]b & <c>";
