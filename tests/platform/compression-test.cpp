@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/posix/MountCompression.h"
 #include "platform/posix/StatxAttributes.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <optional>
 #include <random>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -66,6 +69,51 @@ std::size_t openDescriptorCount() {
 
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file's extents as the file system holds them at this moment: mapped
+// without FIEMAP_FLAG_SYNC, so nothing is written or waited for first.
+struct ExtentsNow {
+    std::uint64_t mappedBytes = 0;
+    bool anyEncoded = false;
+    bool allEncoded = true;
+    bool anyPending = false; // delayed allocation, or not yet placed on the disk
+};
+
+ExtentsNow extentsNow(const fs::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << file;
+    constexpr std::uint32_t kBatch = 256;
+    std::vector<std::uint64_t> storage(
+        (sizeof(fiemap) + kBatch * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1);
+    auto* map = reinterpret_cast<fiemap*>(storage.data());
+    ExtentsNow now;
+    for (std::uint64_t start = 0;;) {
+        *map = fiemap{};
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = kBatch;
+        if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            ADD_FAILURE() << "FIEMAP " << file << ": " << errno;
+            break;
+        }
+        bool last = map->fm_mapped_extents == 0;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& extent = map->fm_extents[i];
+            const bool encoded = extent.fe_flags & FIEMAP_EXTENT_ENCODED;
+            now.mappedBytes += extent.fe_length;
+            now.anyEncoded = now.anyEncoded || encoded;
+            now.allEncoded = now.allEncoded && encoded;
+            now.anyPending = now.anyPending ||
+                             (extent.fe_flags & (FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN));
+            start = extent.fe_logical + extent.fe_length;
+            last = extent.fe_flags & FIEMAP_EXTENT_LAST;
+        }
+        if (last)
+            break;
+    }
+    close(fd);
+    return now;
 }
 
 // Reports whether anything opened the watched entry (an O_PATH handle, which
@@ -206,19 +254,20 @@ TEST_F(BtrfsCompression, FolderRaisesInvalidArgumentAndOpensNothing) {
     const EntrySnapshot before(at("folder"));
     const OpenWatch watch(at("folder"));
     const std::size_t descriptors = openDescriptorCount();
-    SetLastSystemError(12345);
     for (const char* path : {"C:\\folder", "C:\\folder\\", "C:\\"}) {
         SCOPED_TRACE(path);
+        SetLastSystemError(12345);
         try {
             NtfsSetFileCompression(path, CompressionState::Default);
             ADD_FAILURE() << "raised nothing";
         } catch (const EJclInvalidArgument& error) {
             EXPECT_STREQ(error.what(), "NtfsSetFileCompression: Invalid argument <FileName>");
         }
+        // What the run reports for a file replaced by a folder, not an older error.
+        EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(EISDIR));
     }
     EXPECT_FALSE(watch.sawOpen());
     EXPECT_EQ(openDescriptorCount(), descriptors);
-    EXPECT_EQ(LastSystemError(), 12345u);
     EXPECT_FALSE(isCompressed(at("folder")));
     before.expectUnchanged(at("folder"));
 }
@@ -268,6 +317,9 @@ TEST_F(BtrfsCompression, RefusesWhatItMustNotChange) {
     };
     plainFile("target", compressible);
     fs::create_directory(at("targetfolder"));
+    // The mount table, once read for a default format, stays open for the
+    // process; it is no handle left open by a call.
+    posix::MountDefaultAlgorithm(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path entry = at(c.name);
@@ -319,6 +371,33 @@ TEST(FullBtrfs, FailedDecompressionLeavesTheFileAsItWas) {
     before.expectUnchanged(file);
     EXPECT_TRUE(isCompressed(file));
     EXPECT_TRUE(test::HasEncodedExtents(file));
+    SetDriveRoot("/");
+}
+
+// The call returns when the file system has finished: right after it, with
+// no sync in between, every extent has its new form and none is still waiting
+// to be written. Data still dirty when the call comes is rewritten as well;
+// on a compress-force mount, data written outside the rewrite would be
+// compressed whatever the file's flags say.
+TEST(CompressionWait, ReturnsWithTheNewExtentsInPlace) {
+    std::string whyNot;
+    const auto mount = BtrfsMount::Create("compress-force=zstd", &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
+    SetDriveRoot(mount->path().string());
+    const fs::path file = mount->path() / "data.txt";
+    test::WriteFile(file, test::CompressibleText(kSeveralMegabytes));
+
+    NtfsSetFileCompression("C:\\data.txt", CompressionState::None);
+    ExtentsNow now = extentsNow(file);
+    EXPECT_FALSE(now.anyEncoded);
+    EXPECT_FALSE(now.anyPending);
+    EXPECT_GE(now.mappedBytes, kSeveralMegabytes);
+
+    NtfsSetFileCompression("C:\\data.txt", CompressionState::Default);
+    now = extentsNow(file);
+    EXPECT_TRUE(now.allEncoded);
+    EXPECT_FALSE(now.anyPending);
+    EXPECT_GE(now.mappedBytes, kSeveralMegabytes);
     SetDriveRoot("/");
 }
 

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 namespace tavelin::posix {
 
@@ -80,17 +80,29 @@ int setFlags(int fd, int flags) {
     return ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
 }
 
-// Defrag passes over pages that are still dirty, so the data goes to the disk
-// first; START_IO only starts the rewrite's writeback, so it is waited for after.
+// Writes the file's dirty pages and waits until btrfs has finished with them:
+// FIEMAP's sync flag also waits for compression, which btrfs runs in worker
+// threads, and for the new extents to be recorded, without the log commit
+// that fdatasync costs per file. Only the wait is wanted: no extent is asked
+// for, over a range of one byte.
+int waitForData(int fd) {
+    fiemap map{};
+    map.fm_length = 1;
+    map.fm_flags = FIEMAP_FLAG_SYNC;
+    return ioctl(fd, FS_IOC_FIEMAP, &map) == 0 ? 0 : errno;
+}
+
+// Defrag passes over pages that are still dirty, so they are written first;
+// START_IO only starts the rewrite's writeback, so it is waited for after.
 int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
-    if (fdatasync(fd) != 0)
-        return errno;
+    if (const int code = waitForData(fd))
+        return code;
     DefragRangeArgs args;
     args.flags = defragFlags | kDefragStartIo;
     args.compressType = compressType;
     if (ioctl(fd, kDefragRangeIoctl, &args) != 0)
         return errno;
-    return fdatasync(fd) == 0 ? 0 : errno;
+    return waitForData(fd);
 }
 
 } // namespace
@@ -99,16 +111,13 @@ int CompressInPlace(int fd, BtrfsAlgorithm algorithm) {
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
         return code;
-    int code = setFlags(fd, (saved.flags() | FS_COMPR_FL) & ~FS_NOCOMP_FL);
-    if (code != 0)
-        return code;
-    // Setting the flag records the mount's algorithm, or zlib; later writes
-    // to the file should use the algorithm its data is compressed with.
+    // The property both marks the file for compression (clearing no-compress)
+    // and names the algorithm that data written to it later is compressed
+    // with: one change of the inode instead of two with the flag.
     const char* name = algorithmName(algorithm);
     if (fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0) != 0)
-        code = errno;
-    if (code == 0)
-        code = rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm));
+        return errno;
+    const int code = rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm));
     if (code != 0)
         saved.restore(fd);
     return code;

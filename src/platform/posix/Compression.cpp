@@ -68,8 +68,11 @@ int setCompression(std::string_view fileName, CompressionState state) {
 } // namespace
 
 void NtfsSetFileCompression(std::string_view fileName, CompressionState state) {
-    if (IsExistingDirectory(fileName))
+    if (IsExistingDirectory(fileName)) {
+        // Callers report the last error, which must not be an older call's.
+        SetLastSystemError(EISDIR);
         throw EJclInvalidArgument("NtfsSetFileCompression: Invalid argument <FileName>");
+    }
     if (const int code = setCompression(fileName, state)) {
         SetLastSystemError(static_cast<std::uint32_t>(code));
         throw EOSError(static_cast<std::uint32_t>(code));

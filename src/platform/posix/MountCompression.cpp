@@ -1,7 +1,13 @@
 #include "platform/posix/MountCompression.h"
 
+#include "platform/posix/FileDescriptor.h"
+
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <poll.h>
 #include <string>
+#include <unordered_map>
 
 namespace tavelin::posix {
 
@@ -48,7 +54,9 @@ BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options) {
     return BtrfsAlgorithm::Zstd;
 }
 
-BtrfsAlgorithm MountDefaultAlgorithm(std::uint64_t mountId) {
+namespace {
+
+BtrfsAlgorithm readMountAlgorithm(std::uint64_t mountId) {
     std::ifstream mountInfo("/proc/self/mountinfo");
     const std::string wantedId = std::to_string(mountId);
     std::string line;
@@ -58,6 +66,43 @@ BtrfsAlgorithm MountDefaultAlgorithm(std::uint64_t mountId) {
             return AlgorithmFromMountOptions(superOptions(line));
     }
     return BtrfsAlgorithm::Zstd;
+}
+
+// Reading the mount table for every file costs more than the rest of a small
+// file's bookkeeping, so the algorithms are kept until the table changes: the
+// kernel flags an open mount table with a priority event after every mount,
+// unmount and remount.
+class MountAlgorithms {
+public:
+    BtrfsAlgorithm of(std::uint64_t mountId) {
+        const std::lock_guard lock(m_mutex);
+        if (tableChanged())
+            m_algorithms.clear();
+        const auto known = m_algorithms.find(mountId);
+        if (known != m_algorithms.end())
+            return known->second;
+        return m_algorithms.emplace(mountId, readMountAlgorithm(mountId)).first->second;
+    }
+
+private:
+    // True also when the table cannot be watched, so it is then read every time.
+    bool tableChanged() const {
+        if (!m_table)
+            return true;
+        pollfd watch{m_table.get(), POLLPRI, 0};
+        return poll(&watch, 1, 0) != 0;
+    }
+
+    std::mutex m_mutex;
+    FileDescriptor m_table{open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)};
+    std::unordered_map<std::uint64_t, BtrfsAlgorithm> m_algorithms;
+};
+
+} // namespace
+
+BtrfsAlgorithm MountDefaultAlgorithm(std::uint64_t mountId) {
+    static MountAlgorithms algorithms;
+    return algorithms.of(mountId);
 }
 
 } // namespace tavelin::posix

@@ -14,6 +14,8 @@ BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options);
 
 // The algorithm of the mount with this id (statx's mount id), read from
 // /proc/self/mountinfo; zstd when the mount names none or cannot be found.
+// What was read is kept until the mount table changes; while kept, the table
+// stays open, one descriptor for the whole process.
 BtrfsAlgorithm MountDefaultAlgorithm(std::uint64_t mountId);
 
 } // namespace tavelin::posix
