@@ -10,8 +10,10 @@ class TavelinApplication : public QApplication {
 public:
     TavelinApplication(int& argc, char** argv);
 
-    // Delivers the event; an error escaping the receiver's handler is shown
-    // in the error box titled "Tavelin" and the program goes on.
+    // Delivers the event; an error escaping the receiver is shown in the
+    // error box titled "Tavelin" and the program goes on. The program's own
+    // handlers catch their errors earlier (RunEventHandler); this is the
+    // last stop for everything else.
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/TfHelp.h"
 
 #include "shell/ClassicLook.h"
+#include "shell/EventHandler.h"
 #include "shell/HelpText.h"
 
 #include <QPlainTextEdit>
@@ -40,7 +41,7 @@ TfHelp::TfHelp()
 
     bClose->setObjectName("bClose");
     bClose->setGeometry(552, 311, 75, 20);
-    connect(bClose, &QPushButton::clicked, this, &TfHelp::bCloseClick);
+    connect(bClose, &QPushButton::clicked, this, Guarded(this, &TfHelp::bCloseClick));
 
     setTabOrder(mHelp, bClose);
     mHelp->setFocus();

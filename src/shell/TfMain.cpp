@@ -2,6 +2,7 @@
 
 #include "shell/AutoSizeLabel.h"
 #include "shell/ErrorBoxes.h"
+#include "shell/EventHandler.h"
 #include "shell/TfHelp.h"
 
 #include <QCheckBox>
@@ -111,9 +112,9 @@ TfMain::TfMain(CommandLine commandLine, std::string logFolder)
     // The first tab stop has the focus when the window is first activated.
     ePath->setFocus();
 
-    connect(bGo, &QPushButton::clicked, this, &TfMain::bGoClick);
-    connect(bHelp, &QPushButton::clicked, this, &TfMain::bHelpClick);
-    connect(bViewLog, &QPushButton::clicked, this, &TfMain::bViewLogClick);
+    connect(bGo, &QPushButton::clicked, this, Guarded(this, &TfMain::bGoClick));
+    connect(bHelp, &QPushButton::clicked, this, Guarded(this, &TfMain::bHelpClick));
+    connect(bViewLog, &QPushButton::clicked, this, Guarded(this, &TfMain::bViewLogClick));
 
     FormCreate();
 }
@@ -162,7 +163,7 @@ void TfMain::bViewLogClick() {
 bool TfMain::event(QEvent* event) {
     const bool handled = ToolWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        RunEventHandler([this] { FormActivate(); });
     return handled;
 }
 

@@ -1,12 +1,26 @@
 #include "ShellTesting.h"
 #include "platform/Errors.h"
 #include "shell/ErrorBoxes.h"
+#include "shell/EventHandler.h"
 
 #include <QPushButton>
 #include <QtTest>
 
 using namespace tavelin;
 using namespace tavelin::test;
+
+namespace {
+
+class ThrowingReceiver : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw EConvertError("Not a valid integer");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
 
 class ErrorBoxesTest : public QObject {
     Q_OBJECT
@@ -66,16 +80,18 @@ private slots:
         QCOMPARE(closer.boxes().front().text, "<b>C:\\x</b>");
     }
 
-    // An error that escapes a handler reaches the application object, is
-    // shown with the title "Tavelin", and the program goes on.
-    void escapedErrorIsShownAndTheProgramGoesOn() {
+    // An error escaping one of the program's handlers is shown with the
+    // title "Tavelin", and the program goes on.
+    void errorEscapingAHandlerIsShownAndTheProgramGoesOn() {
         QWidget window;
         auto* button = new QPushButton("Throw", &window);
         button->setGeometry(0, 0, 80, 20);
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&clicks] {
-            ++clicks;
-            throw EOSError(5);
+            RunEventHandler([&clicks] {
+                ++clicks;
+                throw EOSError(5);
+            });
         });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -91,6 +107,17 @@ private slots:
         QCOMPARE(box.text, QString::fromStdString(EscapedErrorText(EOSError(5).what())));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttonCount, 1);
+    }
+
+    // Any other receiver's error is caught by the application object.
+    void applicationObjectCatchesWhatElseEscapes() {
+        ThrowingReceiver receiver;
+        BoxCloser closer;
+        QEvent event(QEvent::User);
+        QCOMPARE(QCoreApplication::sendEvent(&receiver, &event), false);
+        QCOMPARE(closer.boxes().size(), 1u);
+        QCOMPARE(closer.boxes().front().caption, "Tavelin");
+        QCOMPARE(closer.boxes().front().text, "Not a valid integer.");
     }
 };
 
