@@ -15,7 +15,7 @@ Tavelin is built: $program
 There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so its
 window cannot be shown. Start it from a desktop session, or let it run
 unattended with the window's defaults (every file below / that lies on the
-same file system, 90 days, compress, decompress):
+same file system, 90 days, compress, decompress and defragment on):
 
     $program /autorun
 

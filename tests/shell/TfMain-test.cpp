@@ -227,7 +227,7 @@ private slots:
     void statusLabelGrowsWithItsTextAndIsCutAtTheEdge() {
         showAndActivate();
         auto* status = get<QLabel>("lStatus");
-        const std::string longText(200, 'W');
+        const std::string longText(10000, 'W');
         window().SetStatusText(longText);
         QCOMPARE(window().StatusText(), longText);
         QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(longText.c_str()));
