@@ -68,10 +68,10 @@ BtrfsAlgorithm readMountAlgorithm(std::uint64_t mountId) {
     return BtrfsAlgorithm::Zstd;
 }
 
-// Reading the mount table for every file costs more than the rest of a small
-// file's bookkeeping, so the algorithms are kept until the table changes: the
-// kernel flags an open mount table with a priority event after every mount,
-// unmount and remount.
+// Reading the mount table for every file costs a few per cent of a run over
+// small files, and more with many mounts, so the algorithms are kept until the
+// table changes: the kernel flags an open mount table with a priority event
+// after every mount, unmount and remount.
 class MountAlgorithms {
 public:
     BtrfsAlgorithm of(std::uint64_t mountId) {
