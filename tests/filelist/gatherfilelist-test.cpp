@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
+#include "support/ProcessProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +51,6 @@ std::vector<std::string> texts(const TStringList& list) {
 std::set<std::string> textSet(const TStringList& list) {
     const std::vector<std::string> all = texts(list);
     return {all.begin(), all.end()};
-}
-
-std::size_t openDescriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 // Entries the walk's searches deliver below a folder, "." and ".." included.
@@ -419,7 +415,7 @@ TEST_F(GatherFileListTest, FolderDeletedDuringTheWalkOrTheListingAddsNothing) {
 }
 
 TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
-    const std::size_t descriptorsBefore = openDescriptors();
+    const std::size_t descriptorsBefore = test::OpenDescriptorCount();
     int filtered = 0;
     g_filterAnswer = [&filtered](std::int32_t, const TSearchRec&) {
         if (++filtered == 3)
@@ -433,7 +429,7 @@ TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
     ASSERT_EQ(list.Count(), 2u);
     EXPECT_NE(list.Objects(1), nullptr);
     EXPECT_EQ(list.UpdateCount(), 0);
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
 
     g_abortAnswer = [](int call) -> bool {
         if (call == 4)
@@ -447,7 +443,7 @@ TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
                  std::runtime_error);
     EXPECT_EQ(walking.Count(), 0u);
     EXPECT_EQ(walking.UpdateCount(), 0);
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
+#include "support/ProcessProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::size_t openDescriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
 
 std::set<std::string> namesFound(const std::string& pattern, std::int32_t searchAttr,
                                  SearchDetail detail = SearchDetail::Full) {
@@ -186,7 +182,7 @@ TEST_F(DirectorySearchTest, RelativePatternsSearchTheCurrentFolder) {
 }
 
 TEST_F(DirectorySearchTest, NoDescriptorStaysOpen) {
-    const std::size_t before = openDescriptors();
+    const std::size_t before = test::OpenDescriptorCount();
     {
         TSearchRec abandoned;
         ASSERT_EQ(SearchFirst("C:\\*", 63, abandoned), 0u);
@@ -199,7 +195,7 @@ TEST_F(DirectorySearchTest, NoDescriptorStaysOpen) {
         DirectorySearch target = std::move(moved.SearchHandle);
         target = std::move(abandoned.SearchHandle);
     }
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(test::OpenDescriptorCount(), before);
 }
 
 TEST(DirectorySearchMount, MountPointIsAFolderAndAReparsePoint) {

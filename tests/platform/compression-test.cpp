@@ -7,6 +7,7 @@
 #include "platform/posix/StatxAttributes.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
+#include "support/ProcessProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,6 @@ void setInodeFlags(const fs::path& file, int flags) {
     EXPECT_EQ(fsync(fd), 0) << file;
     EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0) << file;
     close(fd);
-}
-
-std::size_t openDescriptorCount() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 bool sameTime(const timespec& a, const timespec& b) {
@@ -253,7 +249,7 @@ TEST_F(BtrfsCompression, FolderRaisesInvalidArgumentAndOpensNothing) {
     fs::create_directory(at("folder"));
     const EntrySnapshot before(at("folder"));
     const OpenWatch watch(at("folder"));
-    const std::size_t descriptors = openDescriptorCount();
+    const std::size_t descriptors = test::OpenDescriptorCount();
     for (const char* path : {"C:\\folder", "C:\\folder\\", "C:\\"}) {
         SCOPED_TRACE(path);
         SetLastSystemError(12345);
@@ -267,7 +263,7 @@ TEST_F(BtrfsCompression, FolderRaisesInvalidArgumentAndOpensNothing) {
         EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(EISDIR));
     }
     EXPECT_FALSE(watch.sawOpen());
-    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
     EXPECT_FALSE(isCompressed(at("folder")));
     before.expectUnchanged(at("folder"));
 }
@@ -329,13 +325,13 @@ TEST_F(BtrfsCompression, RefusesWhatItMustNotChange) {
         const std::optional<EntrySnapshot> before =
             regular ? std::optional<EntrySnapshot>(checked) : std::nullopt;
         const bool wasCompressed = isCompressed(checked);
-        const std::size_t descriptors = openDescriptorCount();
+        const std::size_t descriptors = test::OpenDescriptorCount();
         {
             const OpenWatch watch(checked);
             expectOsError("C:\\" + std::string(c.name), c.state, c.code);
             EXPECT_EQ(watch.sawOpen(), c.opened == Opened::Yes);
         }
-        EXPECT_EQ(openDescriptorCount(), descriptors);
+        EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
         EXPECT_EQ(isCompressed(checked), wasCompressed);
         if (before) {
             before->expectUnchanged(checked);
@@ -430,11 +426,11 @@ TEST_P(OtherFileSystems, AreNotSupportedAndLeaveTheFileAlone) {
     test::WriteFile(file, test::CompressibleText(1'000'000));
     test::SetModificationTime(file, kOldTime);
     const EntrySnapshot before(file);
-    const std::size_t descriptors = openDescriptorCount();
+    const std::size_t descriptors = test::OpenDescriptorCount();
 
     for (const CompressionState state : {CompressionState::Default, CompressionState::None})
         expectOsError("C:\\data.txt", state, EOPNOTSUPP);
-    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
     before.expectUnchanged(file);
     EXPECT_FALSE(isCompressed(file));
     SetDriveRoot("/");

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tavelin::test {
+
+// The number of file descriptors the process holds open, to show that a call
+// left none behind.
+std::size_t OpenDescriptorCount();
+
+} // namespace tavelin::test
