@@ -9,6 +9,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 #include "platform/TickCount.h"
+#include "platform/posix/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,33 +46,19 @@ constexpr double kBytesPerEntryTarget = 64;
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 void fillFolder(int parent, const std::string& name, bool withSubfolders) {
     if (::mkdirat(parent, name.c_str(), 0755) != 0)
         fail("mkdir " + name);
-    const Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
+    const posix::FileDescriptor folder(
+        ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         fail("open " + name);
     char fileName[32];
     for (int i = 0; i < kFilesPerFolder; ++i) {
         std::snprintf(fileName, sizeof fileName, "file-%04d.dat", i);
-        const Descriptor file(
+        const posix::FileDescriptor file(
             ::openat(folder.get(), fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (file.get() < 0 || ::write(file.get(), fileName, static_cast<std::size_t>(i)) < 0)
+        if (!file || ::write(file.get(), fileName, static_cast<std::size_t>(i)) < 0)
             fail(std::string("create ") + fileName);
     }
     if (withSubfolders) {
@@ -84,8 +71,8 @@ std::filesystem::path makeTree(const std::filesystem::path& in) {
     std::string pattern = (in / "tavelin-listing-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp " + pattern);
-    const Descriptor root(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.get() < 0)
+    const posix::FileDescriptor root(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
         fail("open " + pattern);
     for (int i = 0; i < kTopFolders; ++i)
         fillFolder(root.get(), "dir-" + std::to_string(i), true);
