@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tavelin {
@@ -69,31 +68,18 @@ struct TStringList::Storage {
     }
 };
 
-TStringList::TStringList() : m_storage(new Storage) {}
+TStringList::TStringList() : m_storage(std::make_unique<Storage>()) {}
 
-TStringList::~TStringList() {
-    delete m_storage;
-}
-
-TStringList::TStringList(TStringList&& other) noexcept
-    : m_storage(std::exchange(other.m_storage, nullptr)),
-      m_updateCount(std::exchange(other.m_updateCount, 0)) {}
-
-TStringList& TStringList::operator=(TStringList&& other) noexcept {
-    if (this != &other) {
-        delete m_storage;
-        m_storage = std::exchange(other.m_storage, nullptr);
-        m_updateCount = std::exchange(other.m_updateCount, 0);
-    }
-    return *this;
-}
+TStringList::~TStringList() = default;
+TStringList::TStringList(TStringList&&) noexcept = default;
+TStringList& TStringList::operator=(TStringList&&) noexcept = default;
 
 void TStringList::Add(std::string_view text, const std::optional<TCustomSearchRecObj>& record) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("List text too long");
     // A list moved from starts afresh when it is used again.
     if (!m_storage)
-        m_storage = new Storage;
+        m_storage = std::make_unique<Storage>();
     const char* stored = m_storage->store(text);
     Entry& entry = m_storage->append();
     entry.text = stored;
@@ -107,12 +93,12 @@ std::size_t TStringList::Count() const noexcept {
 }
 
 std::string_view TStringList::Strings(std::size_t index) const {
-    const Entry& entry = Storage::at(m_storage, index);
+    const Entry& entry = Storage::at(m_storage.get(), index);
     return {entry.text, entry.length};
 }
 
 const TCustomSearchRecObj* TStringList::Objects(std::size_t index) const {
-    const Entry& entry = Storage::at(m_storage, index);
+    const Entry& entry = Storage::at(m_storage.get(), index);
     return entry.hasRecord ? &entry.record : nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -43,7 +44,7 @@ private:
     struct Storage;
     // Defined by the implementation; kept behind a pointer so its layout can
     // change for memory without touching callers.
-    Storage* m_storage;
+    std::unique_ptr<Storage> m_storage;
     int m_updateCount = 0;
 };
 
