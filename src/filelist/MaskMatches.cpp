@@ -1,7 +1,7 @@
 #include "filelist/MaskMatches.h"
 
 #include "platform/Errors.h"
-#include "platform/posix/DirectorySearch.h"
+#include "platform/WildcardMatches.h"
 
 namespace tavelin {
 
