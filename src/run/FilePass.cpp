@@ -35,11 +35,12 @@ public:
         for (std::size_t index = 0; index < m_fileList.Count(); ++index) {
             if (StopRequested) {
                 m_log.emplace_back(kCancelled);
-                return;
+                break;
             }
             Step(index);
             ++m_run.counters.FilesChecked;
         }
+        UpdateFigures();
     }
 
 private:
@@ -76,8 +77,7 @@ private:
                 }
             }
             m_run.counters.CheckedBytes += fileSize;
-            m_run.display.PercentText = PercentLine(m_run.counters);
-            m_run.display.ProgressValue = ProgressPosition(m_run.counters, m_run.TotalListedBytes);
+            m_figuresDue = true;
             if (readOnlyCleared) {
                 SetFileAttributeWord(path, fileAttrs);
             }
@@ -122,7 +122,20 @@ private:
 
     bool RefreshIsDue() const { return TicksSince(m_run.LastRefreshTick) > kRefreshIntervalMs; }
 
+    // The percentage and the progress follow the counters of the last file that
+    // succeeded. They are only seen at a refresh or at the end of the pass, so
+    // they are worked out then rather than for each of millions of files.
+    void UpdateFigures() {
+        if (!m_figuresDue) {
+            return;
+        }
+        m_run.display.PercentText = PercentLine(m_run.counters);
+        m_run.display.ProgressValue = ProgressPosition(m_run.counters, m_run.TotalListedBytes);
+        m_figuresDue = false;
+    }
+
     void RefreshDisplay() {
+        UpdateFigures();
         m_window.SetCaption(m_run.display.StatusLine1);
         m_window.SetStatusText(m_run.display.StatusLine2);
         m_window.SetPercentText(m_run.display.PercentText);
@@ -138,6 +151,7 @@ private:
     const std::string m_lastIndex;
     const bool m_doCompress;
     const bool m_doDecompress;
+    bool m_figuresDue = false;
 };
 
 } // namespace

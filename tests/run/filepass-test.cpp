@@ -336,6 +336,9 @@ TEST_F(FilePass, StopDuringTheRefreshBeforeACompressionFinishesThatFileOnly) {
     EXPECT_FALSE(test::HasEncodedExtents(folder / "next"));
     EXPECT_EQ(run.counters.FilesChecked, 1);
     EXPECT_EQ(run.counters.NewlyCompressedBytes, 3'000'000);
+    // The pass ends showing the figures after the file it finished.
+    EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 100%");
+    EXPECT_EQ(run.display.ProgressValue, 50);
 }
 
 TEST_F(FilePass, FilesChangedSinceTheListingGiveErrorLinesAndStayAsTheyAre) {
