@@ -67,10 +67,10 @@ LocalDateTime LocalNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t localSeconds = now.tv_sec + utcOffsetSeconds(now.tv_sec);
-    const std::int64_t dayNumber = floorDivide(localSeconds, kSecondsPerDay) + kDaysFrom1899To1970;
+    const std::int64_t localDays = floorDivide(localSeconds, kSecondsPerDay);
+    const std::int64_t dayNumber = localDays + kDaysFrom1899To1970;
     const std::int64_t millisecondOfDay =
-        (localSeconds - floorDivide(localSeconds, kSecondsPerDay) * kSecondsPerDay) * 1000 +
-        now.tv_nsec / 1000000;
+        (localSeconds - localDays * kSecondsPerDay) * 1000 + now.tv_nsec / 1000000;
     const auto timeOfDay =
         static_cast<double>(static_cast<long double>(millisecondOfDay) / kMillisecondsPerDay);
     return static_cast<double>(dayNumber) + timeOfDay;
