@@ -1,16 +1,13 @@
 #include "shell/ErrorBoxes.h"
 
+#include "shell/QtText.h"
+
 #include <QApplication>
 #include <QMessageBox>
-#include <QString>
 
 namespace tavelin {
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void showModalBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                   const QString& message) {

@@ -3,6 +3,7 @@
 #include "shell/ClassicLook.h"
 #include "shell/EventHandler.h"
 #include "shell/HelpText.h"
+#include "shell/QtText.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,7 +16,7 @@ namespace {
 QString helpText() {
     QStringList lines;
     for (std::string_view line : kHelpLines)
-        lines << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        lines << qText(line);
     return lines.join('\n');
 }
 

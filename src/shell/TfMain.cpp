@@ -3,6 +3,7 @@
 #include "shell/AutoSizeLabel.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/EventHandler.h"
+#include "shell/QtText.h"
 #include "shell/TfHelp.h"
 
 #include <QCheckBox>
@@ -20,10 +21,6 @@ namespace tavelin {
 namespace {
 
 constexpr int kLabelHeight = 13;
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 AutoSizeLabel* makeLabel(QWidget* window, const char* name, const char* text, int left, int top) {
     auto* label = new AutoSizeLabel(text, QPoint(left, top), kLabelHeight, window);
