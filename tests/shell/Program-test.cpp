@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -21,12 +20,6 @@ using namespace tavelin::test;
 namespace {
 
 constexpr int kGiveUpMs = 120000;
-
-int countLinesStartingWith(const std::vector<std::string>& lines, const std::string& start) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind(start, 0) == 0;
-    }));
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path);
@@ -145,9 +138,9 @@ private slots:
             return;
         }
         const std::vector<std::string> log = ReadLogLines(logFile);
-        QCOMPARE(countLinesStartingWith(log, "Building File List..."), 1);
-        QVERIFY(countLinesStartingWith(log, "(0/1) ") >= 1);
-        QVERIFY(countLinesStartingWith(log, "(1/1) ") >= 1);
+        QCOMPARE(CountLinesStartingWith(log, "Building File List..."), 1);
+        QVERIFY(CountLinesStartingWith(log, "(0/1) ") >= 1);
+        QVERIFY(CountLinesStartingWith(log, "(1/1) ") >= 1);
         QVERIFY(!log.empty());
         QCOMPARE(log.back(), "Done.  Log file saved to Tavelin.log. - Files Checked:2  "
                              "Comp'd:0MB  Decomp'd:0MB   N/A:0MB");
@@ -228,8 +221,8 @@ private slots:
         QVERIFY(closeInPass.done());
         QVERIFY(shownAfterClose);
         const std::vector<std::string> log = ReadLogLines(mount->path() / "log" / "Tavelin.log");
-        QCOMPARE(countLinesStartingWith(log, "Building File List..."), 1);
-        QCOMPARE(countLinesStartingWith(log, "Cancelled..."), 0);
+        QCOMPARE(CountLinesStartingWith(log, "Building File List..."), 1);
+        QCOMPARE(CountLinesStartingWith(log, "Cancelled..."), 0);
         QVERIFY(!log.empty());
         QVERIFY(log.back().rfind("Done.  Log file saved to Tavelin.log. - Files Checked:", 0) == 0);
         for (const char* name : {"a.txt", "b.txt", "c.txt"})

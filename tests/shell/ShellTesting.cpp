@@ -90,4 +90,10 @@ std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {
     return lines;
 }
 
+int CountLinesStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with(start);
+    }));
+}
+
 } // namespace tavelin::test

@@ -79,6 +79,9 @@ void WriteAgedFile(const std::filesystem::path& file, std::size_t size, int days
 // The lines of a file without their CR LF; none when there is no file.
 std::vector<std::string> ReadLogLines(const std::filesystem::path& file);
 
+// How many of the lines begin with start.
+int CountLinesStartingWith(const std::vector<std::string>& lines, const std::string& start);
+
 } // namespace tavelin::test
 
 // Ends the test when mount is null: skipped with the reason, or failed

@@ -2,7 +2,6 @@
 #include "platform/Paths.h"
 #include "run/RunState.h"
 #include "run/Ticks.h"
-#include "shell/AutoSizeLabel.h"
 #include "shell/Program.h"
 #include "shell/TfHelp.h"
 #include "shell/TfMain.h"
@@ -10,29 +9,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
-#include <algorithm>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
 using namespace tavelin;
 using namespace tavelin::test;
-
-namespace {
-
-constexpr int kRunTimeoutMs = 60000;
-
-int countLinesStartingWith(const std::vector<std::string>& lines, const std::string& start) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind(start, 0) == 0;
-    }));
-}
-
-} // namespace
 
 class TfMainTest : public QObject {
     Q_OBJECT
@@ -375,7 +363,7 @@ private slots:
         const std::vector<std::string> log = ReadLogLines(logFile());
         QVERIFY(log.size() >= 6);
         QCOMPARE(log.front(), "Building File List... (takes about five minutes) - Waiting...");
-        QCOMPARE(countLinesStartingWith(log, "("), 3);
+        QCOMPARE(CountLinesStartingWith(log, "("), 3);
         QCOMPARE(log[log.size() - 3], "Launching defragmenter... - Waiting...");
         QCOMPARE(log[log.size() - 2], "Percent of Files Compressed: 100%");
         QCOMPARE(log.back(), "Done.  Log file saved to Tavelin.log. - Files Checked:3  "
