@@ -10,9 +10,6 @@ cd "$(dirname "$0")/.."
 repo="$PWD"
 
 scripts/install-deps.sh
-if ! command -v xdotool >/dev/null; then
-  apt-get install -y -qq --no-install-recommends xdotool
-fi
 cmake --preset default
 cmake --build --preset default --target Tavelin -j "$(nproc)"
 program="$repo/build/default/src/shell/Tavelin"
