@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/DirectorySearch.h"
+#include "platform/DirectorySearch.h"
 
 #include <cstdint>
 #include <string>

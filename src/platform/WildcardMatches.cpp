@@ -28,4 +28,12 @@ bool WildcardMatches(std::string_view pattern, std::string_view text) noexcept {
     return p == pattern.size();
 }
 
+bool NameMatchesMask(std::string_view mask, std::string_view name) noexcept {
+    if (mask.empty())
+        return false;
+    if (WildcardMatches(mask, name))
+        return true;
+    return mask.ends_with(".*") && WildcardMatches(mask.substr(0, mask.size() - 2), name);
+}
+
 } // namespace tavelin

@@ -2,6 +2,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
+#include "platform/WildcardMatches.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
 #include "support/ProcessProbe.h"

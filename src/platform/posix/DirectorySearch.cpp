@@ -1,4 +1,4 @@
-#include "platform/posix/DirectorySearch.h"
+#include "platform/DirectorySearch.h"
 
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace tavelin {
 
@@ -38,38 +39,37 @@ std::uint32_t attributesFromKind(unsigned char kind, std::string_view name) {
 
 } // namespace
 
-bool NameMatchesMask(std::string_view mask, std::string_view name) noexcept {
-    if (mask.empty())
-        return false;
-    if (WildcardMatches(mask, name))
-        return true;
-    return mask.ends_with(".*") && WildcardMatches(mask.substr(0, mask.size() - 2), name);
-}
+// The open folder and the records of its last getdents64 call.
+struct DirectorySearch::State {
+    int folder = -1;
+    SearchDetail detail = SearchDetail::Full;
+    bool matchesAll = false;
+    std::string mask;
+    std::unique_ptr<std::byte[]> buffer = std::make_unique_for_overwrite<std::byte[]>(kBufferBytes);
+    std::size_t filled = 0;
+    std::size_t next = 0;
+
+    ~State() { close(); }
+
+    void close() noexcept {
+        if (folder >= 0)
+            ::close(folder);
+        folder = -1;
+        filled = 0;
+        next = 0;
+    }
+    bool deliver(FindData& entry);
+    bool describe(unsigned char kind, const char* name, FindData& entry);
+};
 
 DirectorySearch::DirectorySearch() noexcept = default;
+DirectorySearch::~DirectorySearch() = default;
+DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept = default;
 
-DirectorySearch::~DirectorySearch() {
-    Close();
-}
+DirectorySearch& DirectorySearch::operator=(DirectorySearch&& other) noexcept = default;
 
-DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
-    : m_folder(std::exchange(other.m_folder, -1)), m_detail(other.m_detail),
-      m_matchesAll(other.m_matchesAll), m_mask(std::move(other.m_mask)),
-      m_buffer(std::move(other.m_buffer)), m_filled(std::exchange(other.m_filled, 0)),
-      m_next(std::exchange(other.m_next, 0)) {}
-
-DirectorySearch& DirectorySearch::operator=(DirectorySearch&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_folder = std::exchange(other.m_folder, -1);
-        m_detail = other.m_detail;
-        m_matchesAll = other.m_matchesAll;
-        m_mask = std::move(other.m_mask);
-        m_buffer = std::move(other.m_buffer);
-        m_filled = std::exchange(other.m_filled, 0);
-        m_next = std::exchange(other.m_next, 0);
-    }
-    return *this;
+bool DirectorySearch::IsOpen() const noexcept {
+    return m_state && m_state->folder >= 0;
 }
 
 bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry) {
@@ -81,17 +81,19 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindD
         SetLastSystemError(kNoMoreEntries);
         return false;
     }
-    m_folder = ::open(folder->empty() ? "." : folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0) {
+    if (!m_state)
+        m_state = std::make_unique<State>();
+    State& state = *m_state;
+    state.folder =
+        ::open(folder->empty() ? "." : folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (state.folder < 0) {
         SetLastSystemError(static_cast<std::uint32_t>(errno));
         return false;
     }
-    if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<std::byte[]>(kBufferBytes);
-    m_detail = detail;
-    m_mask.assign(mask);
-    m_matchesAll = mask == "*" || mask == "*.*";
-    if (deliver(entry))
+    state.detail = detail;
+    state.mask.assign(mask);
+    state.matchesAll = mask == "*" || mask == "*.*";
+    if (state.deliver(entry))
         return true;
     const std::uint32_t code = LastSystemError();
     Close();
@@ -104,35 +106,32 @@ bool DirectorySearch::Next(FindData& entry) {
         SetLastSystemError(EBADF);
         return false;
     }
-    return deliver(entry);
+    return m_state->deliver(entry);
 }
 
 void DirectorySearch::Close() noexcept {
-    if (m_folder >= 0)
-        ::close(m_folder);
-    m_folder = -1;
-    m_filled = 0;
-    m_next = 0;
+    if (m_state)
+        m_state->close();
 }
 
-bool DirectorySearch::deliver(FindData& entry) {
+bool DirectorySearch::State::deliver(FindData& entry) {
     for (;;) {
-        if (m_next >= m_filled) {
-            const ssize_t filled = ::getdents64(m_folder, m_buffer.get(), kBufferBytes);
-            if (filled <= 0) {
-                SetLastSystemError(filled == 0 ? kNoMoreEntries : errno);
+        if (next >= filled) {
+            const ssize_t read = ::getdents64(folder, buffer.get(), kBufferBytes);
+            if (read <= 0) {
+                SetLastSystemError(read == 0 ? kNoMoreEntries : errno);
                 return false;
             }
-            m_filled = static_cast<std::size_t>(filled);
-            m_next = 0;
+            filled = static_cast<std::size_t>(read);
+            next = 0;
         }
         // The kernel aligns every record for this structure.
-        const auto* record = reinterpret_cast<const struct dirent64*>(m_buffer.get() + m_next);
-        m_next += record->d_reclen;
+        const auto* record = reinterpret_cast<const struct dirent64*>(buffer.get() + next);
+        next += record->d_reclen;
         const std::string_view name(record->d_name);
         if (name.find('\\') != std::string_view::npos)
             continue;
-        if (!m_matchesAll && !NameMatchesMask(m_mask, name))
+        if (!matchesAll && !NameMatchesMask(mask, name))
             continue;
         if (!describe(record->d_type, record->d_name, entry)) {
             // An entry removed since the folder was read is simply gone.
@@ -146,8 +145,8 @@ bool DirectorySearch::deliver(FindData& entry) {
     }
 }
 
-bool DirectorySearch::describe(unsigned char kind, const char* name, FindData& entry) {
-    const bool kindSuffices = m_detail == SearchDetail::KindOnly && kind != DT_UNKNOWN &&
+bool DirectorySearch::State::describe(unsigned char kind, const char* name, FindData& entry) {
+    const bool kindSuffices = detail == SearchDetail::KindOnly && kind != DT_UNKNOWN &&
                               (kind != DT_DIR || isDotOrDotDot(name));
     if (kindSuffices) {
         entry.FileAttributes = attributesFromKind(kind, name);
@@ -156,8 +155,8 @@ bool DirectorySearch::describe(unsigned char kind, const char* name, FindData& e
         return true;
     }
     struct statx status;
-    if (::statx(m_folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, posix::kStatxMask,
-                &status) != 0)
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, posix::kStatxMask, &status) !=
+        0)
         return false;
     entry.FileAttributes = posix::AttributeWordFromStatx(status, name);
     entry.FileSize = static_cast<std::int64_t>(status.stx_size);

@@ -2,10 +2,8 @@
 
 #include "platform/FileTime.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace tavelin {
@@ -29,11 +27,6 @@ enum class SearchDetail {
     // zero. Other folders are described fully. Saves a status query per file.
     KindOnly,
 };
-
-// The directory search's name test: WildcardMatches, and a mask ending in
-// ".*" also matches the names its part before ".*" matches, so "*.*" and "*"
-// match every name, names without a dot included.
-bool NameMatchesMask(std::string_view mask, std::string_view name) noexcept;
 
 // The system's directory search: the entries of one folder whose names
 // match a mask, one at a time, in the order the file system keeps them,
@@ -62,19 +55,13 @@ public:
     // Does nothing when the search is closed already.
     void Close() noexcept;
 
-    bool IsOpen() const noexcept { return m_folder >= 0; }
+    bool IsOpen() const noexcept;
 
 private:
-    bool deliver(FindData& entry);
-    bool describe(unsigned char kind, const char* name, FindData& entry);
-
-    int m_folder = -1;
-    SearchDetail m_detail = SearchDetail::Full;
-    bool m_matchesAll = false;
-    std::string m_mask;
-    std::unique_ptr<std::byte[]> m_buffer;
-    std::size_t m_filled = 0;
-    std::size_t m_next = 0;
+    // Each system keeps its own state; made at the first search and reused
+    // for every folder after it.
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace tavelin
