@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -18,13 +17,6 @@ std::string ReadBytes(const fs::path& file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-void SetAgeInDays(const fs::path& file, double days) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_sec -= static_cast<time_t>(days * 86400);
-    SetModificationTime(file, now);
 }
 
 void InstallRecordingProgram(const fs::path& folder, const std::string& name,

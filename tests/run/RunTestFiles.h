@@ -8,9 +8,6 @@ namespace tavelin::test {
 // The file's bytes, exactly; empty when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& file);
 
-// Sets the file's modification time this many days (24-hour periods) before now.
-void SetAgeInDays(const std::filesystem::path& file, double days);
-
 // Puts a program of this name into folder and folder in front of PATH; when
 // started it writes its arguments, one per line, to the file record, all at once.
 void InstallRecordingProgram(const std::filesystem::path& folder, const std::string& name,

@@ -76,7 +76,7 @@ int RecordingPrograms::count(const std::string& call) const {
 void WriteAgedFile(const std::filesystem::path& file, std::size_t size, int daysOld) {
     std::filesystem::create_directories(file.parent_path());
     WriteFile(file, CompressibleText(size));
-    SetModificationTime(file, {std::time(nullptr) - static_cast<std::time_t>(daysOld) * 86400, 0});
+    SetAgeInDays(file, daysOld);
 }
 
 std::vector<std::string> ReadLogLines(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/btrfs.h>
 #include <linux/btrfs_tree.h>
@@ -153,6 +154,13 @@ void SetModificationTime(const std::filesystem::path& entry, const struct timesp
     const struct timespec times[2] = {{0, UTIME_OMIT}, time};
     if (utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         throwErrno("utimensat " + entry.string());
+}
+
+void SetAgeInDays(const std::filesystem::path& entry, double days) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= static_cast<time_t>(days * 86400);
+    SetModificationTime(entry, now);
 }
 
 void WriteFile(const std::filesystem::path& file, std::string_view bytes) {

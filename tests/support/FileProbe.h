@@ -29,6 +29,9 @@ struct timespec ModificationTime(const std::filesystem::path& entry);
 // Sets the entry's modification time (a symbolic link's own); throws on failure.
 void SetModificationTime(const std::filesystem::path& entry, const struct timespec& time);
 
+// Sets the entry's modification time this many days (24-hour periods) before now.
+void SetAgeInDays(const std::filesystem::path& entry, double days);
+
 // Creates or replaces the file with exactly these bytes; throws on failure.
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 
