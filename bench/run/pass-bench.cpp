@@ -37,7 +37,7 @@ TStringList ListOfUnchangedFiles(std::int64_t& totalBytes) {
         const std::string path = "C:\\srv\\data\\projects\\folder" + std::to_string(i / 100) +
                                  "\\document-" + std::to_string(i) + ".dat";
         list.Add(path, TCustomSearchRecObj{size, FileTime::FromInt64(old ? oldTime : youngTime),
-                                           old ? faArchive | faCompressed : faArchive});
+                                           old ? faArchive | faCompressed : faArchive, {}});
         totalBytes += size;
     }
     return list;

@@ -113,8 +113,9 @@ private:
     void add() {
         std::optional<TCustomSearchRecObj> record;
         if (m_options & lfAttachInfo)
-            record = TCustomSearchRecObj{m_entry.EntrySize, m_entry.SystemData.LastWriteTime,
-                                         m_entry.SystemData.FileAttributes};
+            record =
+                TCustomSearchRecObj{m_entry.EntrySize, m_entry.SystemData.LastWriteTime,
+                                    m_entry.SystemData.FileAttributes, m_entry.SystemData.Identity};
         if (m_options & lfFullPaths) {
             m_text.assign(m_folder).append(m_entry.EntryName);
             m_resultList.Add(m_text, record);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/FileTime.h"
 
 #include <cstddef>
@@ -15,6 +16,8 @@ struct TCustomSearchRecObj {
     std::int64_t ListedSize = 0;
     FileTime ListedLastWrite;
     std::uint32_t ListedAttributes = 0;
+    // Which file was listed, so that the run acts on no other.
+    FileIdentity ListedIdentity;
 };
 
 // An ordered list of texts, each with an optional record that the list owns.

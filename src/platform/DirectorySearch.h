@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/FileTime.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@ struct FindData {
     std::uint32_t FileAttributes = 0;
     FileTime LastWriteTime;
     std::int64_t FileSize = 0;
+    FileIdentity Identity;
     // Points into the search; valid until it moves on or is closed.
     std::string_view FileName;
 };

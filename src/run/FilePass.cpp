@@ -1,9 +1,9 @@
 #include "run/FilePass.h"
 
-#include "platform/Compression.h"
 #include "platform/FileAttributes.h"
-#include "platform/FileSystem.h"
+#include "platform/ListedFile.h"
 #include "platform/SystemError.h"
+#include "run/PrintableText.h"
 #include "run/RunFigures.h"
 #include "run/RunLog.h"
 #include "run/RunState.h"
@@ -11,6 +11,7 @@
 #include "run/Ticks.h"
 
 #include <charconv>
+#include <optional>
 
 namespace tavelin {
 
@@ -33,7 +34,7 @@ public:
     void Run() {
         m_log.reserve(m_log.size() + m_fileList.Count() + 1);
         for (std::size_t index = 0; index < m_fileList.Count(); ++index) {
-            if (StopRequested) {
+            if (StopIsRequested()) {
                 m_log.emplace_back(kCancelled);
                 break;
             }
@@ -47,6 +48,14 @@ private:
     void Step(std::size_t index) {
         const std::string_view path = m_fileList.Strings(index);
         const TCustomSearchRecObj& record = *m_fileList.Objects(index);
+        // Opened at the first step that acts on the file, and checked to be
+        // the file listed; a file that needs nothing is never opened.
+        std::optional<ListedFile> file;
+        const auto listedFile = [&]() -> ListedFile& {
+            if (!file)
+                file.emplace(path, record.ListedIdentity);
+            return *file;
+        };
         bool readOnlyCleared = false;
         try {
             const LocalDateTime fileTime = LocalDateTimeFromFileTime(record.ListedLastWrite);
@@ -55,16 +64,16 @@ private:
             const std::int64_t fileSize = record.ListedSize;
 
             if ((fileAttrs & faReadOnly) != 0) {
-                SetFileAttributeWord(path, fileAttrs & ~faReadOnly);
+                listedFile().SetAttributes(fileAttrs & ~faReadOnly);
                 readOnlyCleared = true;
             }
             const bool older = IsOlder(fileTime);
             if (older && m_doCompress && !isCompressed) {
-                ChangeFile(index, path, fileSize, Change::Compress);
+                ChangeFile(index, path, fileSize, Change::Compress, listedFile);
                 m_run.counters.CompressedBytes += fileSize;
                 m_run.counters.NewlyCompressedBytes += fileSize;
             } else if (!older && m_doDecompress && isCompressed) {
-                ChangeFile(index, path, fileSize, Change::Decompress);
+                ChangeFile(index, path, fileSize, Change::Decompress, listedFile);
                 m_run.counters.NewlyDecompressedBytes += fileSize;
             } else {
                 SetStatusLines(index, kNoAction, path);
@@ -79,7 +88,7 @@ private:
             m_run.counters.CheckedBytes += fileSize;
             m_figuresDue = true;
             if (readOnlyCleared) {
-                SetFileAttributeWord(path, fileAttrs);
+                file->SetAttributes(fileAttrs);
             }
         } catch (const std::exception&) {
             // Read before anything else can fail: the code is the failed call's.
@@ -89,7 +98,7 @@ private:
                 RefreshDisplay();
             }
             if (readOnlyCleared) {
-                SetFileAttributeWord(path, record.ListedAttributes);
+                file->SetAttributes(record.ListedAttributes);
             }
         }
     }
@@ -101,14 +110,16 @@ private:
                static_cast<long double>(m_run.DayCount);
     }
 
-    void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize,
-                    Change change) {
+    template <typename OpenFile>
+    void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize, Change change,
+                    OpenFile& listedFile) {
         SetStatusLines(index, change == Change::Compress ? kCompressing : kDecompressing, path);
         AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
         if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue()) {
             RefreshDisplay();
         }
-        NtfsSetFileCompression(path, change == Change::Compress ? CompressionState::Default
+        RunServices::Current().SetCompression(listedFile(), change == Change::Compress
+                                                                ? CompressionState::Default
                                                                 : CompressionState::None);
     }
 
@@ -117,7 +128,8 @@ private:
         const auto end = std::to_chars(number, number + sizeof number, index).ptr;
         std::string& line1 = m_run.display.StatusLine1;
         line1.assign("(").append(number, end).append("/").append(m_lastIndex).append(what);
-        m_run.display.StatusLine2.assign(path);
+        m_run.display.StatusLine2.clear();
+        AppendPrintable(m_run.display.StatusLine2, path);
     }
 
     bool RefreshIsDue() const { return TicksSince(m_run.LastRefreshTick) > kRefreshIntervalMs; }
@@ -141,7 +153,7 @@ private:
         m_window.SetPercentText(m_run.display.PercentText);
         m_window.SetProgress(m_run.display.ProgressValue);
         m_window.PumpMessages();
-        m_run.LastRefreshTick = TickCount();
+        m_run.LastRefreshTick = RunTicks();
     }
 
     const TStringList& m_fileList;

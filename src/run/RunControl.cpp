@@ -1,10 +1,11 @@
 #include "run/RunControl.h"
 
-#include "platform/DateTime.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
+#include "platform/PathAnchor.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "platform/TickCount.h"
+#include "platform/StopSignals.h"
 #include "run/FilePass.h"
 #include "run/InputChecks.h"
 #include "run/ListingPhase.h"
@@ -12,6 +13,7 @@
 #include "run/RunLog.h"
 #include "run/RunState.h"
 #include "run/RunTexts.h"
+#include "run/Ticks.h"
 
 #include <optional>
 
@@ -57,9 +59,9 @@ void RunControl::bGoClick() {
 
 void RunControl::Run() {
     RunValues run;
-    run.RunStart = LocalNow();
+    run.RunStart = RunServices::Current().LocalNow();
     m_window.SetProgress(0);
-    run.LastRefreshTick = TickCount();
+    run.LastRefreshTick = RunTicks();
     FTotalListedBytes = 1;
     StopRequested = false;
 
@@ -80,6 +82,9 @@ void RunControl::Run() {
     ActiveRun active{m_window, FTotalListedBytes};
     const ActiveRunScope activeScope(active);
     {
+        // Below the folder typed, nothing is trusted: every path the run
+        // takes there is followed from the folder as it is now.
+        const PathAnchor anchor(PathDirPart(pathMask));
         TStringList FileList;
         FLog.clear();
         const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
@@ -90,7 +95,7 @@ void RunControl::Run() {
         SaveRunLog(FLog, LogFilePath(), m_window);
     }
     UnlockControls();
-    if (FAutoRun) {
+    if (FAutoRun || StopSignalReceived()) {
         m_window.Terminate();
     }
 }
@@ -107,7 +112,7 @@ void RunControl::PassAndDefrag(const TStringList& FileList, RunValues& run,
     m_window.SetPercentText(run.display.PercentText);
     m_window.SetProgress(100);
 
-    if (m_window.DoDefrag() && !StopRequested) {
+    if (m_window.DoDefrag() && !StopIsRequested()) {
         m_window.SetCaption(kLaunchingDefragmenter);
         m_window.SetStatusText(kWaiting);
         AddLogLine(FLog, kLaunchingDefragmenter, kWaiting);

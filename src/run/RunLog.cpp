@@ -1,30 +1,9 @@
 #include "run/RunLog.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "platform/FileReplacement.h"
 #include "run/RunTexts.h"
 
-#include <fstream>
-
 namespace tavelin {
-
-namespace {
-
-bool WriteLogFile(const std::vector<std::string>& lines, const std::string& logFilePath) {
-    const auto posixPath = ToPosixPath(logFilePath);
-    if (!posixPath) {
-        return false;
-    }
-    std::ofstream file(*posixPath, std::ios::binary | std::ios::trunc);
-    for (const auto& line : lines) {
-        file.write(line.data(), static_cast<std::streamsize>(line.size()));
-        file.write("\r\n", 2);
-    }
-    file.close();
-    return !file.fail();
-}
-
-} // namespace
 
 void AddLogLine(std::vector<std::string>& log, std::string_view first, std::string_view second) {
     std::string line;
@@ -35,14 +14,14 @@ void AddLogLine(std::vector<std::string>& log, std::string_view first, std::stri
 
 void SaveRunLog(const std::vector<std::string>& FLog, const std::string& logFilePath,
                 RunWindow& window) {
-    try {
-        // The old file goes first; whether that worked matters not, the write decides.
-        DeleteFileAt(logFilePath);
-    } catch (const std::exception&) {
-    }
     bool saved = false;
     try {
-        saved = WriteLogFile(FLog, logFilePath);
+        FileReplacement file(logFilePath);
+        for (const std::string& line : FLog) {
+            file.Write(line);
+            file.Write("\r\n");
+        }
+        saved = file.Commit();
     } catch (const std::exception&) {
     }
     if (!saved) {

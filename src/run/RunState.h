@@ -8,6 +8,9 @@ namespace tavelin {
 
 // Set by a click on Stop; the listing's stop function and the pass read it.
 extern bool StopRequested;
+// True once Stop was clicked in this run, or the program was asked to end.
+bool StopIsRequested() noexcept;
+
 // Tick of the stop function's last pump; no run resets it.
 extern std::uint32_t LastPollTick;
 

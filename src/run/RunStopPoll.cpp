@@ -9,12 +9,12 @@ constexpr std::uint32_t kPollPumpIntervalMs = 50;
 }
 
 bool RunStopPoll() {
-    const bool goOn = !StopRequested;
+    const bool goOn = !StopIsRequested();
     if (TicksSince(LastPollTick) > kPollPumpIntervalMs) {
         if (CurrentRun != nullptr) {
             CurrentRun->window.PumpMessages();
         }
-        LastPollTick = TickCount();
+        LastPollTick = RunTicks();
     }
     return goOn;
 }

@@ -1,4 +1,6 @@
+#include "platform/InterruptedRuns.h"
 #include "platform/Paths.h"
+#include "platform/StopSignals.h"
 #include "shell/Program.h"
 #include "shell/TavelinApplication.h"
 
@@ -6,6 +8,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // First of all, what a run cut short by a kill or a power loss left changed.
+    tavelin::RepairInterruptedRuns();
+    tavelin::CatchStopSignals();
     tavelin::UseOffscreenWithoutDisplay();
     tavelin::TavelinApplication application(argc, argv);
     // The application object has taken Qt's own options out of argv.

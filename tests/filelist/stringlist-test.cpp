@@ -12,7 +12,8 @@ namespace {
 TCustomSearchRecObj recordFor(std::size_t index) {
     return {static_cast<std::int64_t>(index) * 1000,
             FileTime::FromInt64(static_cast<std::int64_t>(index) + 7),
-            static_cast<std::uint32_t>(index % 64)};
+            static_cast<std::uint32_t>(index % 64),
+            {index, index + 1}};
 }
 
 std::string textFor(std::size_t index) {
@@ -42,6 +43,7 @@ TEST(TStringList, KeepsEveryTextAndRecordInOrderAcrossBlocks) {
             EXPECT_EQ(record->ListedSize, recordFor(i).ListedSize);
             EXPECT_EQ(record->ListedLastWrite, recordFor(i).ListedLastWrite);
             EXPECT_EQ(record->ListedAttributes, recordFor(i).ListedAttributes);
+            EXPECT_EQ(record->ListedIdentity, recordFor(i).ListedIdentity);
         }
     }
 }

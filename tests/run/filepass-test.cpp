@@ -71,7 +71,7 @@ protected:
 
     void Add(const std::string& name, std::int64_t size, FileTime lastWrite,
              std::uint32_t attributes = faArchive) {
-        list.Add("C:\\" + name, TCustomSearchRecObj{size, lastWrite, attributes});
+        list.Add("C:\\" + name, TCustomSearchRecObj{size, lastWrite, attributes, {}});
         run.TotalListedBytes += size;
     }
 
@@ -126,7 +126,7 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
     for (const Case& c : cases) {
         TStringList one;
         one.Add(std::string("C:\\missing\\") + c.name,
-                TCustomSearchRecObj{10, c.lastWrite, c.attributes});
+                TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
         RunValues values = run;
         values.DayCount = c.dayCount;
         window.doCompress = c.doCompress;
@@ -157,7 +157,7 @@ TEST_F(FilePass, CountsBytesOfUnchangedFilesAndRoundsThePercentageToEven) {
     EXPECT_TRUE(window.events.empty());
 
     TStringList single;
-    single.Add("C:\\compressed-999", TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed});
+    single.Add("C:\\compressed-999", TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
     RunValues values;
     values.RunStart = kRunStart;
     values.DayCount = 90;
@@ -297,7 +297,7 @@ TEST_F(FilePass, CompressesAndDecompressesOnBtrfsAndCountsTheBytes) {
 
     TStringList second;
     second.Add("C:\\" + name + "\\young",
-               TCustomSearchRecObj{256 * 1024, DaysBeforeRunStart(10), faCompressed});
+               TCustomSearchRecObj{256 * 1024, DaysBeforeRunStart(10), faCompressed, {}});
     RunValues values = run;
     values.counters = {};
     log.clear();

@@ -1,5 +1,8 @@
 #include "platform/posix/BtrfsCompression.h"
 
+#include "platform/ProgramErrors.h"
+#include "platform/posix/ExtentFlags.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <linux/fiemap.h>
@@ -93,10 +96,18 @@ int waitForData(int fd) {
 }
 
 // Defrag passes over pages that are still dirty, so they are written first;
-// START_IO only starts the rewrite's writeback, so it is waited for after.
+// that also gives every byte an extent, so sharing can be told before the
+// rewrite. START_IO only starts the rewrite's writeback, so it is waited for.
 int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
     if (const int code = waitForData(fd))
         return code;
+    // Rewriting data that a snapshot or another file shares would give this
+    // file copies of its own: more space taken, not less.
+    bool shared = false;
+    if (const int code = AnyExtentFlagged(fd, FIEMAP_EXTENT_SHARED, shared))
+        return code;
+    if (shared)
+        return static_cast<int>(kErrorSharedData);
     DefragRangeArgs args;
     args.flags = defragFlags | kDefragStartIo;
     args.compressType = compressType;
@@ -107,32 +118,45 @@ int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
 
 } // namespace
 
+// In both directions the data is rewritten first and the file marked after,
+// so that a run cut short leaves the mark as it was, and the next run, which
+// goes by the mark, finishes the work.
+
 int CompressInPlace(int fd, BtrfsAlgorithm algorithm) {
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
         return code;
-    // The property both marks the file for compression (clearing no-compress)
+    if (const int code = rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
+        return code;
+    // The property both marks the file as compressed (clearing no-compress)
     // and names the algorithm that data written to it later is compressed
     // with: one change of the inode instead of two with the flag.
     const char* name = algorithmName(algorithm);
-    if (fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0) != 0)
-        return errno;
-    const int code = rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm));
-    if (code != 0)
+    if (fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0) != 0) {
+        const int code = errno;
         saved.restore(fd);
-    return code;
+        return code;
+    }
+    return 0;
 }
 
 int DecompressInPlace(int fd) {
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
         return code;
-    int code = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL);
-    if (code == 0)
-        code = rewriteData(fd, kDefragNoCompress, 0);
-    if (code != 0)
+    if (const int code = rewriteData(fd, kDefragNoCompress, 0))
+        return code;
+    // Short of space, btrfs leaves extents compressed and reports nothing.
+    bool leftCompressed = false;
+    if (const int code = AnyExtentFlagged(fd, FIEMAP_EXTENT_ENCODED, leftCompressed))
+        return code;
+    if (leftCompressed)
+        return ENOSPC;
+    if (const int code = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL)) {
         saved.restore(fd);
-    return code;
+        return code;
+    }
+    return 0;
 }
 
 } // namespace tavelin::posix

@@ -6,13 +6,15 @@ namespace tavelin::posix {
 
 // Both rewrite the data of a regular btrfs file opened for reading and
 // writing, in place, and return once it is on the disk: 0, or the errno code
-// of the failing step, after which the file's flags are as they were. Neither
-// changes the file's bytes or its modification time.
+// of the failing step (kErrorSharedData for a file that shares any of its
+// data, which is left as it is), after which the file's flags are as they
+// were. Neither changes the file's bytes or its modification time.
 
-// Marks the file for compression with the algorithm and compresses its data.
+// Compresses the file's data with the algorithm and marks the file for it.
 int CompressInPlace(int fd, BtrfsAlgorithm algorithm);
 
-// Marks the file never to be compressed and stores its data uncompressed.
+// Stores the file's data uncompressed and marks the file never to be
+// compressed; ENOSPC when btrfs left any of the data compressed.
 int DecompressInPlace(int fd);
 
 } // namespace tavelin::posix

@@ -3,13 +3,13 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/WildcardMatches.h"
+#include "platform/posix/AnchoredOpen.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,20 +76,21 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindD
     Close();
     const std::string folderText = PathDirPart(pattern);
     const std::string_view mask = pattern.substr(folderText.size());
-    std::optional<std::string> folder = ToPosixPath(folderText);
-    if (!folder || mask.empty()) {
+    if (mask.empty()) {
         SetLastSystemError(kNoMoreEntries);
+        return false;
+    }
+    posix::FileDescriptor folder;
+    // An empty folder text is the current folder.
+    if (const int code = posix::OpenAnchored(folderText.empty() ? "." : folderText,
+                                             O_RDONLY | O_DIRECTORY, folder)) {
+        SetLastSystemError(static_cast<std::uint32_t>(code));
         return false;
     }
     if (!m_state)
         m_state = std::make_unique<State>();
     State& state = *m_state;
-    state.folder =
-        ::open(folder->empty() ? "." : folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (state.folder < 0) {
-        SetLastSystemError(static_cast<std::uint32_t>(errno));
-        return false;
-    }
+    state.folder = folder.release();
     state.detail = detail;
     state.mask.assign(mask);
     state.matchesAll = mask == "*" || mask == "*.*";
@@ -152,6 +153,7 @@ bool DirectorySearch::State::describe(unsigned char kind, const char* name, Find
         entry.FileAttributes = attributesFromKind(kind, name);
         entry.FileSize = 0;
         entry.LastWriteTime = {};
+        entry.Identity = {};
         return true;
     }
     struct statx status;
@@ -161,6 +163,7 @@ bool DirectorySearch::State::describe(unsigned char kind, const char* name, Find
     entry.FileAttributes = posix::AttributeWordFromStatx(status, name);
     entry.FileSize = static_cast<std::int64_t>(status.stx_size);
     entry.LastWriteTime = posix::FileTimeFromStatx(status);
+    entry.Identity = posix::IdentityFromStatx(status);
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const noexcept { return m_fd; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() noexcept { return std::exchange(m_fd, -1); }
     explicit operator bool() const noexcept { return m_fd >= 0; }
 
 private:

@@ -1,12 +1,14 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Errors.h"
 #include "platform/FileAttributes.h"
+#include "platform/ListedFile.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
-#include "platform/posix/EntryAccess.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 
@@ -14,11 +16,12 @@ namespace tavelin {
 
 namespace {
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
+// The attributes of the entry itself: a symbolic link is not followed.
 std::optional<std::uint32_t> attributeWord(std::string_view path) {
+    const std::optional<std::string> posixPath = ToPosixPath(path);
     struct statx status {};
-    if (posix::StatEntry(path, posix::kStatxMask, status) != 0)
+    if (!posixPath ||
+        statx(AT_FDCWD, posixPath->c_str(), AT_SYMLINK_NOFOLLOW, posix::kStatxMask, &status) != 0)
         return std::nullopt;
     return posix::AttributeWordFromStatx(status, PathNamePart(path));
 }
@@ -41,26 +44,11 @@ bool IsExistingFile(std::string_view path) {
 }
 
 bool SetFileAttributeWord(std::string_view path, std::uint32_t attributes) {
-    posix::FileDescriptor entry;
-    if (const int code = posix::OpenEntry(path, entry))
-        return fail(code);
-    struct statx status {};
-    if (const int code = posix::StatOpenEntry(entry, STATX_TYPE | STATX_MODE, status))
-        return fail(code);
-    // Linux keeps no permission bits of its own for a symbolic link.
-    if (S_ISLNK(status.stx_mode))
-        return fail(ELOOP);
-    const mode_t mode = status.stx_mode & 07777;
-    mode_t wanted = mode;
-    if (attributes & faReadOnly)
-        wanted &= ~kWriteBits;
-    else if ((mode & kWriteBits) == 0)
-        wanted |= S_IWUSR;
-    if (wanted == mode)
-        return true;
-    if (const int code = posix::ChangeEntryMode(entry, wanted))
-        return fail(code);
-    return true;
+    try {
+        return ListedFile(path, {}).SetAttributes(attributes);
+    } catch (const EOSError&) {
+        return false;
+    }
 }
 
 bool DeleteFileAt(std::string_view path) {

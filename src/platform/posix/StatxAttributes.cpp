@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 
 #include <cstdint>
+#include <sys/sysmacros.h>
 
 namespace tavelin::posix {
 
@@ -53,6 +54,10 @@ FileTime FileTimeFromStatx(const struct statx& status) {
         __builtin_add_overflow(intervals, status.stx_mtime.tv_nsec / 100, &intervals))
         intervals = limit;
     return FileTime::FromInt64(intervals);
+}
+
+FileIdentity IdentityFromStatx(const struct statx& status) {
+    return {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
 }
 
 } // namespace tavelin::posix

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Compression.h"
+#include "platform/FileIdentity.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tavelin {
+
+// One listed file, for the steps a run takes on it: opened once, by its path,
+// checked to be the very file the listing saw, and from then on acted on
+// through that handle alone, so that a path changed meanwhile cannot lead a
+// step to another file. Where the system reports no identity the check is
+// skipped and the path is used as given.
+class ListedFile {
+public:
+    // Raises EOSError, with the last error set to its code, when the path
+    // leads to nothing, through a symbolic link, or to another entry than the
+    // listed one (kErrorNotTheListedFile). Nothing is changed then.
+    ListedFile(std::string_view path, const FileIdentity& listed);
+    ~ListedFile();
+    ListedFile(ListedFile&&) noexcept;
+    ListedFile& operator=(ListedFile&&) noexcept;
+    ListedFile(const ListedFile&) = delete;
+    ListedFile& operator=(const ListedFile&) = delete;
+
+    // SetFileAttributeWord for this file. Write permission given to a
+    // read-only file is recorded first where a later start of the program
+    // finds it, should the run be cut short before it is taken back. False
+    // with the last error set when the change was not made.
+    bool SetAttributes(std::uint32_t attributes);
+
+    // NtfsSetFileCompression for this file, raising as it does.
+    void SetCompression(CompressionState state);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> m_handle;
+};
+
+} // namespace tavelin

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tavelin {
+
+// Codes of the program's own, for failures the system has no code for. Bit 29
+// marks application-defined codes on Windows, and no errno value comes near it.
+inline constexpr std::uint32_t kErrorNotTheListedFile = 0x20000001;
+inline constexpr std::uint32_t kErrorSharedData = 0x20000002;
+
+// The program's text for one of its own codes; null for any other code.
+const char* ProgramErrorText(std::uint32_t code) noexcept;
+
+} // namespace tavelin

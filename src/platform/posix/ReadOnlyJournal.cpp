@@ -1,0 +1,190 @@
+#include "platform/posix/ReadOnlyJournal.h"
+
+#include "platform/posix/StateFolder.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tavelin::posix {
+
+namespace {
+
+constexpr std::string_view kVersion = "1";
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+template <typename Number> void appendNumber(std::string& line, Number value, int base = 10) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+    line.append(digits, end).push_back(' ');
+}
+
+template <typename Number> bool takeNumber(std::string_view& line, Number& value, int base = 10) {
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value, base);
+    if (error != std::errc() || end == line.data() + line.size() || *end != ' ')
+        return false;
+    line.remove_prefix(static_cast<std::size_t>(end - line.data()) + 1);
+    return true;
+}
+
+int hexValue(char digit) {
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    return -1;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// This process's journal: made at the first record, locked while it exists
+// (a start of the program repairs only journals whose lock it can take) and
+// removed as soon as nothing is outstanding, so that no record outlives the
+// change it stands for.
+class Journal {
+public:
+    int record(const AddedWritePermission& change) {
+        const std::lock_guard lock(m_mutex);
+        if (const int code = open())
+            return code;
+        int code = writeAll(m_file.get(), JournalLine(change));
+        if (code == 0 && fdatasync(m_file.get()) != 0)
+            code = errno;
+        if (code == 0)
+            ++m_outstanding[change.identity];
+        else if (m_outstanding.empty())
+            remove();
+        return code;
+    }
+
+    void forget(const FileIdentity& identity) {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_outstanding.find(identity);
+        if (found == m_outstanding.end())
+            return;
+        if (--found->second == 0)
+            m_outstanding.erase(found);
+        if (m_outstanding.empty())
+            remove();
+    }
+
+private:
+    int open() {
+        if (m_file)
+            return 0;
+        if (const int code = OpenStateFolder(StateFolderUse::CreateIfMissing, m_folder))
+            return code;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = "readonly-" + std::to_string(getpid()) + "-" + std::to_string(random()) +
+                     std::string(kJournalEnding);
+            m_file = FileDescriptor(
+                openat(m_folder.get(), m_name.c_str(),
+                       O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (m_file || errno != EEXIST)
+                break;
+        }
+        if (!m_file)
+            return errno;
+        // The new name must last as well as the records written under it.
+        if (flock(m_file.get(), LOCK_EX | LOCK_NB) != 0 || fsync(m_folder.get()) != 0) {
+            const int code = errno;
+            remove();
+            return code;
+        }
+        return 0;
+    }
+
+    void remove() {
+        unlinkat(m_folder.get(), m_name.c_str(), 0);
+        fsync(m_folder.get());
+        m_file = FileDescriptor();
+        m_folder = FileDescriptor();
+    }
+
+    std::mutex m_mutex;
+    FileDescriptor m_folder;
+    FileDescriptor m_file;
+    std::string m_name;
+    struct IdentityOrder {
+        bool operator()(const FileIdentity& a, const FileIdentity& b) const {
+            return a.Device != b.Device ? a.Device < b.Device : a.Inode < b.Inode;
+        }
+    };
+    std::map<FileIdentity, int, IdentityOrder> m_outstanding;
+};
+
+Journal& journal() {
+    static Journal instance;
+    return instance;
+}
+
+} // namespace
+
+std::string JournalLine(const AddedWritePermission& change) {
+    std::string line(kVersion);
+    line.push_back(' ');
+    appendNumber(line, change.identity.Device);
+    appendNumber(line, change.identity.Inode);
+    appendNumber(line, change.birthSeconds);
+    appendNumber(line, change.birthNanoseconds);
+    appendNumber(line, change.modeBefore, 8);
+    appendNumber(line, change.modeAfter, 8);
+    // In hexadecimal, so that no byte of a name can end the record.
+    for (const char byte : change.path) {
+        const auto value = static_cast<unsigned char>(byte);
+        line.push_back(kHexDigits[value >> 4]);
+        line.push_back(kHexDigits[value & 15]);
+    }
+    line.push_back('\n');
+    return line;
+}
+
+std::optional<AddedWritePermission> ParseJournalLine(std::string_view line) {
+    if (!line.starts_with(kVersion) || line.size() < kVersion.size() + 1 ||
+        line[kVersion.size()] != ' ' || !line.ends_with('\n'))
+        return std::nullopt;
+    line.remove_prefix(kVersion.size() + 1);
+    line.remove_suffix(1);
+    AddedWritePermission change;
+    if (!takeNumber(line, change.identity.Device) || !takeNumber(line, change.identity.Inode) ||
+        !takeNumber(line, change.birthSeconds) || !takeNumber(line, change.birthNanoseconds) ||
+        !takeNumber(line, change.modeBefore, 8) || !takeNumber(line, change.modeAfter, 8))
+        return std::nullopt;
+    if (line.empty() || line.size() % 2 != 0)
+        return std::nullopt;
+    for (std::size_t at = 0; at < line.size(); at += 2) {
+        const int high = hexValue(line[at]);
+        const int low = hexValue(line[at + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        change.path.push_back(static_cast<char>(high * 16 + low));
+    }
+    return change;
+}
+
+int RecordAddedWritePermission(const AddedWritePermission& change) {
+    return journal().record(change);
+}
+
+void ForgetAddedWritePermission(const FileIdentity& identity) {
+    journal().forget(identity);
+}
+
+} // namespace tavelin::posix

@@ -1,0 +1,35 @@
+#include "run/RunServices.h"
+
+#include "platform/ListedFile.h"
+#include "platform/TickCount.h"
+
+namespace tavelin {
+
+namespace {
+
+const RunServices platformServices;
+const RunServices* currentServices = &platformServices;
+
+} // namespace
+
+std::uint32_t RunServices::TickCount() const {
+    return tavelin::TickCount();
+}
+
+LocalDateTime RunServices::LocalNow() const {
+    return tavelin::LocalNow();
+}
+
+void RunServices::SetCompression(ListedFile& file, CompressionState state) const {
+    file.SetCompression(state);
+}
+
+const RunServices& RunServices::Current() noexcept {
+    return *currentServices;
+}
+
+void RunServices::SetCurrent(const RunServices* services) noexcept {
+    currentServices = services ? services : &platformServices;
+}
+
+} // namespace tavelin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Compression.h"
+#include "platform/DateTime.h"
+
+#include <cstdint>
+
+namespace tavelin {
+
+class ListedFile;
+
+// What the run takes from the system and tests replace at run time: the
+// clock, and the change of a file's compression. The run reaches them only
+// through Current().
+class RunServices {
+public:
+    virtual ~RunServices() = default;
+
+    virtual std::uint32_t TickCount() const;
+    virtual LocalDateTime LocalNow() const;
+    // Raises, with the last error set, as ListedFile::SetCompression does.
+    virtual void SetCompression(ListedFile& file, CompressionState state) const;
+
+    // The platform's services, unless a test has put others in place.
+    static const RunServices& Current() noexcept;
+    // Puts services in place of the current ones (null: the platform's again).
+    static void SetCurrent(const RunServices* services) noexcept;
+};
+
+} // namespace tavelin
