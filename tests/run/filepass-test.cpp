@@ -1,6 +1,6 @@
 #include "run/FilePass.h"
 
-#include "FakeTickCount.h"
+#include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
@@ -20,7 +20,6 @@ namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
-using test::fakeTicks;
 
 constexpr std::int64_t kIntervalsPerDay = 864'000'000'000;
 // With TZ=UTC, RunStart 45000.0 is this FileTime exactly.
@@ -50,11 +49,9 @@ protected:
         scratch = scratchMount->path();
         setenv("TZ", "UTC", 1);
         StopRequested = false;
-        test::fakeTickStep = 0;
-        fakeTicks = 1000000;
         run.RunStart = kRunStart;
         run.DayCount = 90;
-        run.LastRefreshTick = fakeTicks;
+        run.LastRefreshTick = services.ticks;
         run.display = {"Building File List... (takes about five minutes)", "Waiting...",
                        "Percent of Files Compressed: ?", 0};
         SetDriveRoot(scratch);
@@ -85,6 +82,7 @@ protected:
     const std::unique_ptr<test::LoopMount> scratchMount =
         test::LoopMount::Create("tmpfs", "", test::kDefaultImageBytes, &whyNot);
     fs::path scratch;
+    test::FakeRunServices services;
     test::RecordingWindow window;
     TStringList list;
     RunValues run;
@@ -157,7 +155,8 @@ TEST_F(FilePass, CountsBytesOfUnchangedFilesAndRoundsThePercentageToEven) {
     EXPECT_TRUE(window.events.empty());
 
     TStringList single;
-    single.Add("C:\\compressed-999", TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
+    single.Add("C:\\compressed-999",
+               TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
     RunValues values;
     values.RunStart = kRunStart;
     values.DayCount = 90;
@@ -195,7 +194,7 @@ TEST_F(FilePass, RefreshesBeforeChangingFilesLargerThan2048000Bytes) {
 }
 
 TEST_F(FilePass, RefreshesWhenMoreThan5SecondsPassedAndRestartsTheInterval) {
-    run.LastRefreshTick = fakeTicks - 5001;
+    run.LastRefreshTick = services.ticks - 5001;
     Add("a", 10, DaysBeforeRunStart(1));
     Add("b", 10, DaysBeforeRunStart(1));
     Pass();
@@ -204,7 +203,7 @@ TEST_F(FilePass, RefreshesWhenMoreThan5SecondsPassedAndRestartsTheInterval) {
     EXPECT_EQ(window.percent, "Percent of Files Compressed: ?");
 
     window.pumps = 0;
-    run.LastRefreshTick = fakeTicks - 5000;
+    run.LastRefreshTick = services.ticks - 5000;
     Pass();
     EXPECT_EQ(window.pumps, 0);
 }
@@ -213,7 +212,7 @@ TEST_F(FilePass, UnconvertibleTimeGivesTheErrorLineAloneAndRefreshesOnTheSameRul
     // One hour east of UTC: the latest FileTime has no local time.
     setenv("TZ", "UTC-1", 1);
     Add("far-future", 10, FileTime::FromInt64(INT64_MAX));
-    run.LastRefreshTick = fakeTicks - 5001;
+    run.LastRefreshTick = services.ticks - 5001;
     Pass();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].starts_with("(0/0) ERROR: ")) << log[0];
@@ -256,7 +255,7 @@ TEST_F(FilePass, ReadOnlyFileIsWritableDuringItsStepAndReadOnlyAfterIt) {
     test::WriteFile(file, "data");
     chmod(file.c_str(), 0444);
     Add("kept", 4, DaysBeforeRunStart(1), faReadOnly | faArchive);
-    run.LastRefreshTick = fakeTicks - 5001;
+    run.LastRefreshTick = services.ticks - 5001;
     mode_t modeDuringStep = 0;
     window.onPump = [&] { modeDuringStep = ModeOf(file); };
     Pass();

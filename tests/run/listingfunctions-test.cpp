@@ -1,6 +1,6 @@
 #include "run/ListingFunctions.h"
 
-#include "FakeTickCount.h"
+#include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "platform/FileAttributes.h"
 #include "run/RunState.h"
@@ -10,17 +10,14 @@
 namespace tavelin {
 namespace {
 
-using test::fakeTicks;
-
 class ListingFunctions : public ::testing::Test {
 protected:
     void SetUp() override {
         StopRequested = false;
-        test::fakeTickStep = 0;
-        fakeTicks = 1000000;
-        LastPollTick = fakeTicks;
+        LastPollTick = services.ticks;
     }
 
+    test::FakeRunServices services;
     test::RecordingWindow window;
     std::int64_t listedBytes = 1;
     ActiveRun run{window, listedBytes};
@@ -66,14 +63,14 @@ TEST_F(ListingFunctions, StopPollPumpsAtMostOncePer50Milliseconds) {
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 0);
 
-    fakeTicks = LastPollTick + 50;
+    services.ticks = LastPollTick + 50;
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 0);
 
-    fakeTicks = LastPollTick + 51;
+    services.ticks = LastPollTick + 51;
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 1);
-    EXPECT_EQ(LastPollTick, fakeTicks);
+    EXPECT_EQ(LastPollTick, services.ticks);
 
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 1);
@@ -81,7 +78,7 @@ TEST_F(ListingFunctions, StopPollPumpsAtMostOncePer50Milliseconds) {
 
 TEST_F(ListingFunctions, StopDeliveredByThePollsOwnPumpIsReportedByTheNextCall) {
     window.onPump = [] { StopRequested = true; };
-    fakeTicks = LastPollTick + 51;
+    services.ticks = LastPollTick + 51;
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 1);
     EXPECT_FALSE(RunStopPoll());
@@ -91,18 +88,18 @@ TEST_F(ListingFunctions, StopDeliveredByThePollsOwnPumpIsReportedByTheNextCall) 
 
 TEST_F(ListingFunctions, StopPollTakesLastPollTickAfterThePump) {
     // A pump that takes 30 ms: the next pump is due 50 ms after its end.
-    window.onPump = [] { fakeTicks += 30; };
-    fakeTicks = LastPollTick + 100;
+    window.onPump = [this] { services.ticks += 30; };
+    services.ticks = LastPollTick + 100;
     RunStopPoll();
-    EXPECT_EQ(LastPollTick, fakeTicks);
+    EXPECT_EQ(LastPollTick, services.ticks);
 }
 
 TEST_F(ListingFunctions, StopPollMeasuresAcrossTheTickCounterWrap) {
     LastPollTick = 0xFFFFFFF0u;
-    fakeTicks = 0x10; // 32 ms later
+    services.ticks = 0x10; // 32 ms later
     RunStopPoll();
     EXPECT_EQ(window.pumps, 0);
-    fakeTicks = 0x23; // 51 ms later
+    services.ticks = 0x23; // 51 ms later
     RunStopPoll();
     EXPECT_EQ(window.pumps, 1);
     EXPECT_EQ(LastPollTick, 0x23u);

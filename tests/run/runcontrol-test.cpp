@@ -1,6 +1,6 @@
 #include "run/RunControl.h"
 
-#include "FakeTickCount.h"
+#include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
 #include "platform/Paths.h"
@@ -23,7 +23,6 @@ namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
-using test::fakeTicks;
 using test::ReadBytes;
 using Lines = std::vector<std::string>;
 
@@ -38,9 +37,7 @@ protected:
         scratch = scratchMount->path();
         tree = scratch / "tree";
         StopRequested = false;
-        test::fakeTickStep = 0;
-        fakeTicks = 1000000;
-        LastPollTick = fakeTicks;
+        LastPollTick = services.ticks;
         SetDriveRoot(scratch);
         fs::create_directories(scratch / "logs");
         fs::create_directories(tree);
@@ -75,6 +72,7 @@ protected:
         test::LoopMount::Create("tmpfs", "", test::kDefaultImageBytes, &whyNot);
     fs::path scratch;
     fs::path tree;
+    test::FakeRunServices services;
     test::RecordingWindow window;
     RunControl control{window, "C:\\logs\\"};
 };
@@ -178,7 +176,7 @@ TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
 TEST_F(RunControlTest, LocksTheWindowForTheRunAndUnlocksItInOrder) {
     File("a", 10, 1);
     bool onlyStopEnabledDuringRun = false;
-    LastPollTick = fakeTicks - 51;
+    LastPollTick = services.ticks - 51;
     window.onPump = [&] {
         onlyStopEnabledDuringRun =
             window.goCaption == "Stop" && window.IsEnabled(RunControlId::bGo);
@@ -313,7 +311,7 @@ TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragment
     for (int i = 0; i < 5; ++i) {
         File("f" + std::to_string(i), 10, 400);
     }
-    LastPollTick = fakeTicks - 51;
+    LastPollTick = services.ticks - 51;
     window.onPump = [&] { control.bGoClick(); };
     control.bGoClick();
     const Lines expected = {kBuilding, "FAILED: ERROR BUILDING FILE LIST! - Waiting...",
@@ -331,7 +329,7 @@ TEST_F(RunControlTest, ClickAfterStopWhileTheRunWindsDownStartsNoSecondRun) {
     }
     window.doDefrag = false;
     // Every poll pumps; each pump clicks: the first click stops, the others find "Go".
-    test::fakeTickStep = 51;
+    services.tickStep = 51;
     int clicks = 0;
     window.onPump = [&] {
         ++clicks;
@@ -358,7 +356,7 @@ TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
     File("1/b", 10, 400);
     window.doDefrag = true;
     // Every poll pumps. A first run counts the listing's pumps.
-    test::fakeTickStep = 51;
+    services.tickStep = 51;
     int listingPumps = 0;
     window.onPump = [&] {
         if (window.caption.starts_with("Building File List")) {
@@ -407,7 +405,7 @@ TEST_F(RunControlTest, StopAtTheLastFileEndsThePassNormallyButStartsNoDefragment
 
 TEST_F(RunControlTest, ExceptionInTheListingIsLoggedWithThePlatformsLastError) {
     File("a", 10, 400);
-    LastPollTick = fakeTicks - 51;
+    LastPollTick = services.ticks - 51;
     window.onPump = [] {
         SetLastSystemError(EACCES);
         throw std::runtime_error("window failure");

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "run/RunServices.h"
+
+#include <cstdint>
+
+namespace tavelin::test {
+
+// The run's services in its unit tests, in place while the object lives: a
+// tick counter that the test sets, so that the test decides when 50 ms or
+// 5 s have passed. Each reading returns ticks and then advances it by
+// tickStep.
+class FakeRunServices : public RunServices {
+public:
+    FakeRunServices() { RunServices::SetCurrent(this); }
+    ~FakeRunServices() override { RunServices::SetCurrent(nullptr); }
+    FakeRunServices(const FakeRunServices&) = delete;
+    FakeRunServices& operator=(const FakeRunServices&) = delete;
+
+    std::uint32_t TickCount() const override {
+        const std::uint32_t now = ticks;
+        ticks += tickStep;
+        return now;
+    }
+
+    mutable std::uint32_t ticks = 1000000;
+    std::uint32_t tickStep = 0;
+};
+
+} // namespace tavelin::test
