@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <optional>
 #include <utility>
 
 namespace tavelin {
@@ -28,12 +29,15 @@ int RunProgram(CommandLine commandLine, std::string logFolder) {
     ProgramWindows windows(std::move(commandLine), std::move(logFolder));
     // A request to end the program ends it once a run in progress has
     // stopped; the run itself sees the request as a click on Stop.
-    QSocketNotifier stopSignal(posix::StopSignalDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&stopSignal, &QSocketNotifier::activated, &windows.Main(),
-                     [&windows, &stopSignal] {
-                         stopSignal.setEnabled(false);
-                         windows.Main().Terminate();
-                     });
+    std::optional<QSocketNotifier> stopSignal;
+    if (posix::StopSignalDescriptor() >= 0) {
+        stopSignal.emplace(posix::StopSignalDescriptor(), QSocketNotifier::Read);
+        QObject::connect(&*stopSignal, &QSocketNotifier::activated, &windows.Main(),
+                         [&windows, &stopSignal] {
+                             stopSignal->setEnabled(false);
+                             windows.Main().Terminate();
+                         });
+    }
     windows.Main().show();
     // Without a window manager (Xvfb) a shown window is not activated by
     // itself, and the first activation is what starts an unattended run.
