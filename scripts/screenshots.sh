@@ -12,7 +12,7 @@ repo="$PWD"
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default --target Tavelin -j "$(nproc)"
-program="$repo/build/default/src/shell/Tavelin"
+program="$repo/build/default/Tavelin"
 
 shots="$repo/screenshots"
 mkdir -p "$shots"

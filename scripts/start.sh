@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default --target Tavelin -j "$(nproc)"
-program="$PWD/build/default/src/shell/Tavelin"
+program="$PWD/build/default/Tavelin"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   cat <<EOF_TEXT

@@ -54,10 +54,10 @@ void RunControl::bGoClick() {
     if (CurrentRun != nullptr) {
         return;
     }
-    Run();
+    PerformRun();
 }
 
-void RunControl::Run() {
+void RunControl::PerformRun() {
     RunValues run;
     run.RunStart = RunServices::Current().LocalNow();
     m_window.SetProgress(0);

@@ -34,7 +34,7 @@ public:
     std::int64_t FTotalListedBytes = 0;
 
 private:
-    void Run();
+    void PerformRun();
     void PassAndDefrag(const TStringList& FileList, RunValues& run, const std::string& DriveSpec);
     void AddSummary(const RunCounters& counters);
     void LockControls();

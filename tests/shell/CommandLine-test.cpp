@@ -1,5 +1,5 @@
 #include "ShellTesting.h"
-#include "shell/CommandLine.h"
+#include "shell/core/CommandLine.h"
 
 #include <QtTest>
 

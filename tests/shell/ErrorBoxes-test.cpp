@@ -1,7 +1,8 @@
 #include "ShellTesting.h"
 #include "platform/Errors.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/EventHandler.h"
+#include "shell/core/EscapedError.h"
+#include "shell/qt/ErrorBoxes.h"
+#include "shell/qt/EventHandler.h"
 
 #include <QPushButton>
 #include <QtTest>

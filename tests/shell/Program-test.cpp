@@ -1,8 +1,8 @@
 #include "ShellTesting.h"
 #include "platform/Paths.h"
-#include "shell/Program.h"
-#include "shell/TfHelp.h"
-#include "shell/TfMain.h"
+#include "shell/qt/Program.h"
+#include "shell/qt/TfHelp.h"
+#include "shell/qt/TfMain.h"
 #include "support/FileProbe.h"
 
 #include <QApplication>
@@ -71,10 +71,10 @@ private slots:
             QVERIFY(fMain->isVisible());
             QCOMPARE(fMain->pos(), CentredOnDesktop(fMain->frameGeometry().size()));
             QVERIFY(fHelp);
-            QVERIFY(!fHelp->isVisible());
-            QVERIFY(fMain->FFirstActivation);
-            QVERIFY(!fMain->Run().FAutoRun);
-            QVERIFY(fMain->Run().FLog.empty());
+            QVERIFY(!dynamic_cast<TfHelp&>(*fHelp).isVisible());
+            QVERIFY(fMain->Core().FFirstActivation);
+            QVERIFY(!fMain->Core().Runs().FAutoRun);
+            QVERIFY(fMain->Core().Runs().FLog.empty());
             checked = true;
             // The close box: the program ends, the window is not hidden by it.
             fMain->close();
@@ -122,7 +122,7 @@ private slots:
         bool stayedIdle = false;
         WhenReady idle([runs] { return !runs && mainWindowActive(); },
                        [&] {
-                           stayedIdle = fMain->FFirstActivation && !fMain->Run().FAutoRun &&
+                           stayedIdle = fMain->Core().FFirstActivation && !fMain->Core().Runs().FAutoRun &&
                                         fMain->Caption() == "Quorvel - Tavelin v1.04";
                            fMain->close();
                        });
@@ -170,8 +170,8 @@ private slots:
         bool stayedOpen = false;
         WhenReady afterBox([&] { return !closer.boxes().empty(); },
                            [&] {
-                               stayedOpen = fMain->isVisible() && fMain->Run().FAutoRun &&
-                                            !fMain->FFirstActivation;
+                               stayedOpen = fMain->isVisible() && fMain->Core().Runs().FAutoRun &&
+                                            !fMain->Core().FFirstActivation;
                                fMain->close();
                            });
         GiveUp giveUp;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/TavelinApplication.h"
+#include "shell/qt/TavelinApplication.h"
 #include "support/BtrfsMount.h"
 #include "support/TempDir.h"
 

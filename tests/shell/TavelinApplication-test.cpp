@@ -1,5 +1,5 @@
 #include "ShellTesting.h"
-#include "shell/TavelinApplication.h"
+#include "shell/qt/TavelinApplication.h"
 
 #include <QApplication>
 #include <QProxyStyle>

@@ -1,9 +1,9 @@
 #include "ShellTesting.h"
 #include "platform/Paths.h"
-#include "shell/HelpText.h"
-#include "shell/Program.h"
-#include "shell/TfHelp.h"
-#include "shell/TfMain.h"
+#include "shell/core/HelpText.h"
+#include "shell/qt/Program.h"
+#include "shell/qt/TfHelp.h"
+#include "shell/qt/TfMain.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -183,8 +183,8 @@ private slots:
         clickHelp();
         mainWindow().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&mainWindow()));
-        QVERIFY(mainWindow().FFirstActivation);
-        QVERIFY(!mainWindow().Run().FAutoRun);
+        QVERIFY(mainWindow().Core().FFirstActivation);
+        QVERIFY(!mainWindow().Core().Runs().FAutoRun);
         QCOMPARE(mainWindow().windowTitle(), "Quorvel - Tavelin v1.04");
     }
 

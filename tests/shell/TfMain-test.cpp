@@ -2,9 +2,9 @@
 #include "platform/Paths.h"
 #include "run/RunState.h"
 #include "run/Ticks.h"
-#include "shell/Program.h"
-#include "shell/TfHelp.h"
-#include "shell/TfMain.h"
+#include "shell/qt/Program.h"
+#include "shell/qt/TfHelp.h"
+#include "shell/qt/TfMain.h"
 #include "support/FileProbe.h"
 
 #include <QApplication>
@@ -208,7 +208,7 @@ private slots:
         }
         QApplication::processEvents();
         QVERIFY(closer.boxes().empty());
-        QVERIFY(!fHelp->isVisible());
+        QVERIFY(!m_windows->Help().isVisible());
         QCOMPARE(window().windowTitle(), "Quorvel - Tavelin v1.04");
     }
 
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(goCaptionDuringRun, "Stop");
         for (const auto& [name, enabled] : enabledDuringRun)
             QVERIFY2(enabled == (name == "bGo"), name.c_str());
-        QVERIFY(!fHelp->isVisible());
+        QVERIFY(!m_windows->Help().isVisible());
 
         QCOMPARE(window().windowTitle(), "Done.  Log file saved to Tavelin.log.");
         QCOMPARE(get<QLabel>("lStatus")->text(),

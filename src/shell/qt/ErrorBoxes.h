@@ -11,10 +11,6 @@ namespace tavelin {
 // icon, centred over owner; returns once the user has closed it.
 void ShowErrorBox(QWidget* owner, std::string_view message, std::string_view caption);
 
-// The text shown for an error that escaped an event handler: its message,
-// with a full stop added when the last character sorts after ".".
-std::string EscapedErrorText(std::string_view message);
-
 // Shows an error that escaped an event handler: a modal box titled with the
 // application's title, an error icon and one OK button.
 void ShowEscapedError(std::string_view message);

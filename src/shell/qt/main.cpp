@@ -1,8 +1,8 @@
 #include "platform/InterruptedRuns.h"
 #include "platform/Paths.h"
 #include "platform/StopSignals.h"
-#include "shell/Program.h"
-#include "shell/TavelinApplication.h"
+#include "shell/qt/Program.h"
+#include "shell/qt/TavelinApplication.h"
 
 #include <string>
 #include <vector>

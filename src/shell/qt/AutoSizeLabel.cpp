@@ -1,4 +1,4 @@
-#include "shell/AutoSizeLabel.h"
+#include "shell/qt/AutoSizeLabel.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "shell/HelpText.h"
+#include "shell/core/HelpText.h"
 
 namespace tavelin {
 

@@ -1,6 +1,7 @@
-#include "shell/ErrorBoxes.h"
+#include "shell/qt/ErrorBoxes.h"
 
-#include "shell/QtText.h"
+#include "shell/core/EscapedError.h"
+#include "shell/qt/QtText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,13 +22,6 @@ void showModalBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption
 
 void ShowErrorBox(QWidget* owner, std::string_view message, std::string_view caption) {
     showModalBox(owner, QMessageBox::NoIcon, qText(caption), qText(message));
-}
-
-std::string EscapedErrorText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
 }
 
 void ShowEscapedError(std::string_view message) {

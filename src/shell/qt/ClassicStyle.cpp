@@ -1,4 +1,4 @@
-#include "shell/ClassicStyle.h"
+#include "shell/qt/ClassicStyle.h"
 
 #include <QPainter>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "shell/Icon.h"
+#include "shell/qt/Icon.h"
 
 #include <QPixmap>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "run/RunControl.h"
 #include "run/RunWindow.h"
-#include "shell/CommandLine.h"
-#include "shell/ToolWindow.h"
+#include "shell/core/CommandLine.h"
+#include "shell/core/MainWindowCore.h"
+#include "shell/qt/ToolWindow.h"
 
 #include <string>
 
@@ -16,8 +16,8 @@ namespace tavelin {
 
 class AutoSizeLabel;
 
-// The main window: the run's settings, its status display and its buttons.
-// Runs go through RunControl; the window is what the run sees of the screen.
+// The main window in Qt: the controls of the main window's table, what the
+// run sees of the screen, and the events that drive the window's core.
 class TfMain : public ToolWindow, public RunWindow {
 public:
     // The log of every run is written to logFolder (program syntax, with its
@@ -25,14 +25,7 @@ public:
     TfMain(CommandLine commandLine, std::string logFolder);
     ~TfMain() override;
 
-    void bGoClick();
-    void bHelpClick();
-    void bViewLogClick();
-
-    // The run's state: FLog, FAutoRun and FTotalListedBytes.
-    RunControl& Run() { return m_run; }
-    // True until an activation finds "/autorun" in the first parameter.
-    bool FFirstActivation = true;
+    MainWindowCore& Core() { return m_core; }
 
     std::string Caption() const override;
     void SetCaption(std::string_view text) override;
@@ -56,35 +49,25 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    // The close box asks the program to end; the window stays as it is.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormDestroy();
-    void FormActivate();
+    template <typename Control> Control* control(const char* name) const;
 
-    AutoSizeLabel* lPath;
+    AutoSizeLabel* lStatus;
     QLineEdit* ePath;
     QPushButton* bGo;
-    AutoSizeLabel* lStatus;
-    AutoSizeLabel* lCompressFilesModified;
     QLineEdit* eDays;
-    AutoSizeLabel* lDays;
     QCheckBox* cDoDecompress;
-    AutoSizeLabel* lRecommend1;
-    AutoSizeLabel* lRecommend2;
     QPushButton* bHelp;
     QCheckBox* cDoDefrag;
-    AutoSizeLabel* lWildCard;
     QCheckBox* cDoCompress;
     QPushButton* bViewLog;
     AutoSizeLabel* lPercentCompressed;
     QProgressBar* pProgress;
 
-    CommandLine m_commandLine;
     std::string m_caption;
-    RunControl m_run;
+    MainWindowCore m_core;
 };
 
 // The program's main window while the program runs.

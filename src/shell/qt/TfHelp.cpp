@@ -1,9 +1,10 @@
-#include "shell/TfHelp.h"
+#include "shell/qt/TfHelp.h"
 
-#include "shell/ClassicLook.h"
-#include "shell/EventHandler.h"
-#include "shell/HelpText.h"
-#include "shell/QtText.h"
+#include "shell/core/ControlTable.h"
+#include "shell/core/HelpText.h"
+#include "shell/qt/Controls.h"
+#include "shell/qt/EventHandler.h"
+#include "shell/qt/QtText.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,15 +24,13 @@ QString helpText() {
 } // namespace
 
 TfHelp::TfHelp()
-    : ToolWindow(Kind::Utility, QSize(631, 336)), mHelp(new QPlainTextEdit(this)),
-      bClose(new QPushButton("Close", this)) {
-    setObjectName("fHelp");
-    setWindowTitle("Tavelin - Help");
+    : ToolWindow(Kind::Utility, QSize(kHelpWindow.clientWidth, kHelpWindow.clientHeight)) {
+    setObjectName(qText(kHelpWindow.name));
+    setWindowTitle(qText(kHelpWindow.caption));
+    MakeControls(this, kHelpWindow);
+    mHelp = findChild<QPlainTextEdit*>("mHelp");
+    bClose = findChild<QPushButton*>("bClose");
 
-    mHelp->setObjectName("mHelp");
-    // The left border lies outside the window and is cut off by its frame.
-    mHelp->setGeometry(-4, 0, 627, 305);
-    mHelp->setFont(TahomaFont(kHelpFontPixels));
     mHelp->setPlainText(helpText());
     mHelp->setReadOnly(true);
     mHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -40,16 +39,17 @@ TfHelp::TfHelp()
     mHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mHelp->setWordWrapMode(QTextOption::WordWrap);
 
-    bClose->setObjectName("bClose");
-    bClose->setGeometry(552, 311, 75, 20);
     connect(bClose, &QPushButton::clicked, this, Guarded(this, &TfHelp::bCloseClick));
-
-    setTabOrder(mHelp, bClose);
-    mHelp->setFocus();
 }
 
 void TfHelp::bCloseClick() {
     hide();
+}
+
+void TfHelp::ShowInFront() {
+    show();
+    raise();
+    activateWindow();
 }
 
 } // namespace tavelin

@@ -1,6 +1,7 @@
-#include "shell/ClassicLook.h"
+#include "shell/qt/ClassicLook.h"
 
-#include "shell/ClassicStyle.h"
+#include "shell/core/ControlTable.h"
+#include "shell/qt/ClassicStyle.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ErrorBoxes.h"
+#include "shell/qt/ErrorBoxes.h"
 
 #include <exception>
 
@@ -17,9 +17,9 @@ template <typename Handler> void RunEventHandler(Handler&& handler) {
     }
 }
 
-// A slot that runs the member function handler of window through RunEventHandler.
-template <typename Window> auto Guarded(Window* window, void (Window::*handler)()) {
-    return [window, handler] { RunEventHandler([window, handler] { (window->*handler)(); }); };
+// A slot that runs the member function handler of target through RunEventHandler.
+template <typename Target> auto Guarded(Target* target, void (Target::*handler)()) {
+    return [target, handler] { RunEventHandler([target, handler] { (target->*handler)(); }); };
 }
 
 } // namespace tavelin

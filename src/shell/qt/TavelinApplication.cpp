@@ -1,8 +1,10 @@
-#include "shell/TavelinApplication.h"
+#include "shell/qt/TavelinApplication.h"
 
-#include "shell/ClassicLook.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/Icon.h"
+#include "shell/core/ProgramStart.h"
+#include "shell/qt/ClassicLook.h"
+#include "shell/qt/ErrorBoxes.h"
+#include "shell/qt/Icon.h"
+#include "shell/qt/QtText.h"
 
 #include <exception>
 
@@ -11,7 +13,7 @@ namespace tavelin {
 TavelinApplication::TavelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The title, before any window exists. Only the name is set: a display
     // name would be appended to every window caption on X11.
-    setApplicationName("Tavelin");
+    setApplicationName(qText(kApplicationTitle));
     setDesktopFileName("tavelin");
     // The program ends when asked to, never because a window was closed.
     setQuitOnLastWindowClosed(false);

@@ -1,9 +1,9 @@
-#include "shell/ToolWindow.h"
+#include "shell/qt/ToolWindow.h"
+
+#include "shell/core/Placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
-#include <algorithm>
 
 namespace tavelin {
 
@@ -32,8 +32,10 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 QPoint CentredOnDesktop(QSize outerSize) {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    return desktop.topLeft() + QPoint(std::max(0, (desktop.width() - outerSize.width()) / 2),
-                                      std::max(0, (desktop.height() - outerSize.height()) / 2));
+    const ScreenPoint place =
+        CentredOnDesktop({desktop.left(), desktop.top(), desktop.width(), desktop.height()},
+                         outerSize.width(), outerSize.height());
+    return QPoint(place.x, place.y);
 }
 
 } // namespace tavelin

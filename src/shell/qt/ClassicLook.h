@@ -13,9 +13,4 @@ void ApplyClassicLook();
 // whatever density the display reports.
 QFont TahomaFont(int pixelHeight);
 
-// The windows' font: Tahoma 8 point at 96 pixels per inch.
-inline constexpr int kWindowFontPixels = 11;
-// The help text's font: Tahoma 12 point at 96 pixels per inch.
-inline constexpr int kHelpFontPixels = 16;
-
 } // namespace tavelin

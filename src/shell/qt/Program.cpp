@@ -1,0 +1,98 @@
+#include "shell/qt/Program.h"
+
+#include "platform/posix/StopSignalDescriptor.h"
+#include "shell/core/MainWindowCore.h"
+#include "shell/core/ProgramStart.h"
+#include "shell/qt/QtText.h"
+#include "shell/qt/TfHelp.h"
+#include "shell/qt/TfMain.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <optional>
+#include <utility>
+
+namespace tavelin {
+
+ProgramWindows::ProgramWindows() = default;
+
+ProgramWindows::ProgramWindows(CommandLine commandLine, std::string logFolder) {
+    CreateMain(std::move(commandLine), std::move(logFolder));
+    CreateHelp();
+}
+
+ProgramWindows::~ProgramWindows() {
+    Destroy();
+}
+
+void ProgramWindows::CreateMain(CommandLine commandLine, std::string logFolder) {
+    m_main = std::make_unique<TfMain>(std::move(commandLine), std::move(logFolder));
+    fMain = m_main.get();
+}
+
+void ProgramWindows::CreateHelp() {
+    m_help = std::make_unique<TfHelp>();
+    fHelp = m_help.get();
+}
+
+void ProgramWindows::Destroy() {
+    fHelp = nullptr;
+    m_help.reset();
+    fMain = nullptr;
+    m_main.reset();
+}
+
+namespace {
+
+class QtProgram : public ProgramShell {
+public:
+    QtProgram(CommandLine commandLine, std::string logFolder)
+        : m_commandLine(std::move(commandLine)), m_logFolder(std::move(logFolder)) {}
+
+    void SetApplicationTitle(std::string_view title) override {
+        QCoreApplication::setApplicationName(qText(title));
+    }
+
+    void CreateMainWindow() override {
+        m_windows.CreateMain(std::move(m_commandLine), std::move(m_logFolder));
+    }
+
+    void CreateHiddenHelpWindow() override { m_windows.CreateHelp(); }
+
+    void RunMessageLoop() override {
+        TfMain& main = m_windows.Main();
+        // A request to end the program ends it once a run in progress has
+        // stopped; the run itself sees the request as a click on Stop.
+        std::optional<QSocketNotifier> stopSignal;
+        if (posix::StopSignalDescriptor() >= 0) {
+            stopSignal.emplace(posix::StopSignalDescriptor(), QSocketNotifier::Read);
+            QObject::connect(&*stopSignal, &QSocketNotifier::activated, &main,
+                             [&main, &stopSignal] {
+                                 stopSignal->setEnabled(false);
+                                 main.Terminate();
+                             });
+        }
+        main.show();
+        // Without a window manager (Xvfb) a shown window is not activated by
+        // itself, and the first activation is what starts an unattended run.
+        main.activateWindow();
+        QApplication::exec();
+    }
+
+    void DestroyWindows() override { m_windows.Destroy(); }
+
+private:
+    CommandLine m_commandLine;
+    std::string m_logFolder;
+    ProgramWindows m_windows;
+};
+
+} // namespace
+
+int RunProgram(CommandLine commandLine, std::string logFolder) {
+    QtProgram program(std::move(commandLine), std::move(logFolder));
+    return RunProgram(program);
+}
+
+} // namespace tavelin
