@@ -16,6 +16,8 @@ std::string ParameterOfCommandLine(std::string_view commandLine, int n);
 class CommandLine {
 public:
     explicit CommandLine(std::vector<std::string> arguments);
+    // The parameters of a whole command line, cut by Windows' rule.
+    static CommandLine OfWholeLine(std::string_view commandLine);
 
     // The n-th parameter (n from 1), or an empty text when there are fewer.
     std::string CommandLineParameter(int n) const;

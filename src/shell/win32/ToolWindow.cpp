@@ -1,0 +1,261 @@
+#include "shell/win32/ToolWindow.h"
+
+#include "platform/win32/Utf16.h"
+#include "shell/core/Placement.h"
+#include "shell/win32/ApplicationWindow.h"
+#include "shell/win32/ErrorBoxes.h"
+#include "shell/win32/MessagePump.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <stdexcept>
+
+namespace tavelin::win32 {
+
+namespace {
+
+constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
+// Identifiers 1 and 2 are the dialog manager's OK and Cancel, which Enter
+// and Esc send; no control may answer to them.
+constexpr int kFirstControlId = 100;
+
+HFONT tahoma(int pixelHeight) {
+    return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+void registerClass(const wchar_t* className, WNDPROC procedure) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = ProgramIcon();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = className;
+    RegisterClassExW(&windowClass);
+}
+
+struct Creation {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+Creation creationOf(const ControlSpec& spec) {
+    const DWORD tabStop = spec.tabOrder >= 0 && spec.tabStop ? WS_TABSTOP : 0;
+    switch (spec.kind) {
+    case ControlKind::Label:
+        return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::Edit:
+        return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | tabStop, WS_EX_CLIENTEDGE};
+    case ControlKind::Button:
+        return {L"BUTTON", BS_PUSHBUTTON | tabStop, 0};
+    case ControlKind::CheckBox:
+        return {L"BUTTON", BS_AUTOCHECKBOX | tabStop, 0};
+    case ControlKind::ProgressBar:
+        return {PROGRESS_CLASSW, 0, 0};
+    case ControlKind::Memo:
+        return {L"EDIT",
+                ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | tabStop,
+                WS_EX_CLIENTEDGE};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+// Tab stops in their order come first: the dialog rules follow the order
+// of the child windows.
+std::vector<const ControlSpec*> creationOrder(const WindowSpec& table) {
+    std::vector<const ControlSpec*> order;
+    for (const ControlSpec& spec : table.controls)
+        order.push_back(&spec);
+    std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
+        const int aOrder = a->tabOrder < 0 ? INT32_MAX : a->tabOrder;
+        const int bOrder = b->tabOrder < 0 ? INT32_MAX : b->tabOrder;
+        return aOrder < bOrder;
+    });
+    return order;
+}
+
+int textWidth(HWND control, HFONT font, const std::wstring& text) {
+    const HDC deviceContext = GetDC(control);
+    const HGDIOBJ previous = SelectObject(deviceContext, font);
+    SIZE size{};
+    GetTextExtentPoint32W(deviceContext, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(deviceContext, previous);
+    ReleaseDC(control, deviceContext);
+    return size.cx;
+}
+
+} // namespace
+
+ToolWindow::ToolWindow(const WindowSpec& table, const wchar_t* className)
+    : m_table(table), m_font(tahoma(kWindowFontPixels)) {
+    static const bool commonControls = [] {
+        INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        return InitCommonControlsEx(&classes) != FALSE;
+    }();
+    (void)commonControls;
+    registerClass(className, WindowProcedure);
+    RECT outer{0, 0, table.clientWidth, table.clientHeight};
+    AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
+    m_window =
+        CreateWindowExW(kWindowExStyle, className, Utf16FromUtf8(table.caption).c_str(),
+                        kWindowStyle, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                        ApplicationWindowHandle(), nullptr, GetModuleHandleW(nullptr), this);
+    if (m_window == nullptr)
+        throw std::runtime_error("The window cannot be created");
+    CreateControls();
+    AddDialogWindow(m_window);
+}
+
+ToolWindow::~ToolWindow() {
+    RemoveDialogWindow(m_window);
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+    DestroyWindow(m_window);
+    for (const PlacedControl& control : m_controls) {
+        if (control.font != m_font)
+            DeleteObject(control.font);
+    }
+    DeleteObject(m_font);
+}
+
+void ToolWindow::CreateControls() {
+    for (const ControlSpec* spec : creationOrder(m_table)) {
+        const Creation creation = creationOf(*spec);
+        const auto id = static_cast<int>(spec - m_table.controls.data()) + kFirstControlId;
+        const HWND control = CreateWindowExW(
+            creation.exStyle, creation.className, Utf16FromUtf8(spec->text).c_str(),
+            WS_CHILD | WS_VISIBLE | creation.style, spec->left, spec->top, spec->width,
+            spec->height, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+            GetModuleHandleW(nullptr), nullptr);
+        const HFONT font = spec->fontPixels != 0 ? tahoma(spec->fontPixels) : m_font;
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        m_controls.push_back({spec, control, font});
+        switch (spec->kind) {
+        case ControlKind::Label:
+            SetLabelText(control, spec->text);
+            break;
+        case ControlKind::Edit:
+            // Any text of any length can be typed; the run checks it.
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+            break;
+        case ControlKind::CheckBox:
+            SendMessageW(control, BM_SETCHECK, spec->checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        case ControlKind::ProgressBar:
+            SendMessageW(control, PBM_SETRANGE32, 0, 100);
+            break;
+        case ControlKind::Button:
+        case ControlKind::Memo:
+            break;
+        }
+        if (m_firstTabStop == nullptr && (creation.style & WS_TABSTOP))
+            m_firstTabStop = control;
+    }
+}
+
+HWND ToolWindow::Control(std::string_view name) const {
+    for (const auto& control : m_controls) {
+        if (control.spec->name == name)
+            return control.window;
+    }
+    throw std::out_of_range("No control " + std::string(name));
+}
+
+const ToolWindow::PlacedControl* ToolWindow::Find(HWND window) const {
+    for (const auto& control : m_controls) {
+        if (control.window == window)
+            return &control;
+    }
+    return nullptr;
+}
+
+std::string_view ToolWindow::ControlNameOf(WPARAM commandWParam) const {
+    const int index = static_cast<int>(LOWORD(commandWParam)) - kFirstControlId;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_table.controls.size())
+        return {};
+    return m_table.controls[static_cast<std::size_t>(index)].name;
+}
+
+void ToolWindow::Show() {
+    if (!m_placed) {
+        RECT outer{};
+        GetWindowRect(m_window, &outer);
+        const ScreenPoint place = CentredOnDesktop(
+            {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)},
+            outer.right - outer.left, outer.bottom - outer.top);
+        SetWindowPos(m_window, nullptr, place.x, place.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_placed = true;
+    }
+    ShowWindow(m_window, SW_SHOW);
+}
+
+void ToolWindow::Hide() {
+    ShowWindow(m_window, SW_HIDE);
+}
+
+bool ToolWindow::IsVisible() const {
+    return IsWindowVisible(m_window) != FALSE;
+}
+
+void ToolWindow::SetLabelText(HWND label, std::string_view text) {
+    const PlacedControl* control = Find(label);
+    const std::wstring wide = Utf16FromUtf8(text);
+    RECT before{};
+    GetWindowRect(label, &before);
+    MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&before), 2);
+    SetWindowTextW(label, wide.c_str());
+    SetWindowPos(label, nullptr, 0, 0, textWidth(label, control->font, wide), control->spec->height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A label without a background of its own leaves its old text behind
+    // unless the window repaints what lies under it.
+    if (control->spec->transparent) {
+        InvalidateRect(m_window, &before, TRUE);
+        InvalidateRect(label, nullptr, TRUE);
+    }
+}
+
+LRESULT ToolWindow::ColourOf(HDC deviceContext, HWND window) {
+    const PlacedControl* control = Find(window);
+    if (control && control->spec->transparent) {
+        SetBkMode(deviceContext, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
+    // A read-only memo keeps the window colour, as an edit does.
+    const int colour =
+        control && control->spec->kind == ControlKind::Memo ? COLOR_WINDOW : COLOR_BTNFACE;
+    SetBkColor(deviceContext, GetSysColor(colour));
+    SetTextColor(deviceContext, GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+}
+
+LRESULT ToolWindow::Default(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC)
+        return ColourOf(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ToolWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<ToolWindow*>(creation->lpCreateParams);
+        self->m_window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<ToolWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (!self->m_handling)
+        return self->Default(message, wParam, lParam);
+    LRESULT result = 0;
+    RunEventHandler([&] { result = self->HandleMessage(message, wParam, lParam); });
+    return result;
+}
+
+} // namespace tavelin::win32
