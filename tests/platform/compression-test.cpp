@@ -405,6 +405,26 @@ TEST_F(BtrfsCompression, MissingFilesRaiseFileNotFound) {
     }
 }
 
+// On a compress= mount btrfs compresses what is written; such a file lacks
+// only the mark, and gets it without its data being written again.
+TEST(CompressedByTheMount, GetsTheFlagWithItsExtentsUntouched) {
+    std::string whyNot;
+    const auto mount = BtrfsMount::Create("compress=zstd", &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
+    SetDriveRoot(mount->path().string());
+    const fs::path file = mount->path() / "mount-compressed.txt";
+    test::WriteFile(file, test::CompressibleText(kSeveralMegabytes));
+    const std::vector<test::Extent> before = test::ExtentsOf(file);
+    ASSERT_TRUE(test::HasEncodedExtents(file));
+    ASSERT_FALSE(isCompressed(file));
+
+    NtfsSetFileCompression("C:\\mount-compressed.txt", CompressionState::Default);
+
+    EXPECT_TRUE(isCompressed(file));
+    EXPECT_EQ(test::ExtentsOf(file), before);
+    SetDriveRoot("/");
+}
+
 struct OtherFileSystem {
     const char* type;
     const char* options;

@@ -96,9 +96,9 @@ int waitForData(int fd) {
 }
 
 // Defrag passes over pages that are still dirty, so they are written first;
-// that also gives every byte an extent, so sharing can be told before the
-// rewrite. START_IO only starts the rewrite's writeback, so it is waited for.
-int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
+// that also gives every byte an extent, so what the extents are can be told
+// before the rewrite.
+int prepareRewrite(int fd) {
     if (const int code = waitForData(fd))
         return code;
     // Rewriting data that a snapshot or another file shares would give this
@@ -106,8 +106,11 @@ int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
     bool shared = false;
     if (const int code = AnyExtentFlagged(fd, FIEMAP_EXTENT_SHARED, shared))
         return code;
-    if (shared)
-        return static_cast<int>(kErrorSharedData);
+    return shared ? static_cast<int>(kErrorSharedData) : 0;
+}
+
+// START_IO only starts the rewrite's writeback, so it is waited for.
+int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
     DefragRangeArgs args;
     args.flags = defragFlags | kDefragStartIo;
     args.compressType = compressType;
@@ -122,12 +125,23 @@ int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
 // so that a run cut short leaves the mark as it was, and the next run, which
 // goes by the mark, finishes the work.
 
-int CompressInPlace(int fd, BtrfsAlgorithm algorithm) {
+int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData) {
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
         return code;
-    if (const int code = rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
+    if (const int code = prepareRewrite(fd))
         return code;
+    // Data that a compress= mount stored compressed already needs only the mark.
+    bool compressedInFull = false;
+    if (compressedData == CompressedData::Keep) {
+        if (const int code = AllExtentsFlagged(fd, FIEMAP_EXTENT_ENCODED, compressedInFull))
+            return code;
+    }
+    if (!compressedInFull) {
+        if (const int code =
+                rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
+            return code;
+    }
     // The property both marks the file as compressed (clearing no-compress)
     // and names the algorithm that data written to it later is compressed
     // with: one change of the inode instead of two with the flag.
@@ -143,6 +157,8 @@ int CompressInPlace(int fd, BtrfsAlgorithm algorithm) {
 int DecompressInPlace(int fd) {
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
+        return code;
+    if (const int code = prepareRewrite(fd))
         return code;
     if (const int code = rewriteData(fd, kDefragNoCompress, 0))
         return code;

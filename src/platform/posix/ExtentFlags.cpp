@@ -18,10 +18,8 @@ using ExtentQuery =
                (sizeof(fiemap) + kExtentsPerQuery * sizeof(fiemap_extent)) / sizeof(std::uint64_t)>;
 static_assert(sizeof(fiemap) % alignof(fiemap_extent) == 0);
 
-} // namespace
-
-int AnyExtentFlagged(int fd, std::uint32_t flags, bool& found) {
-    found = false;
+// Calls visit(extentFlags) for each extent in order until it answers false.
+template <typename Visit> int forEachExtent(int fd, Visit visit) {
     ExtentQuery storage;
     auto* query = reinterpret_cast<fiemap*>(storage.data());
     for (std::uint64_t start = 0;;) {
@@ -36,15 +34,29 @@ int AnyExtentFlagged(int fd, std::uint32_t flags, bool& found) {
             return 0;
         for (std::uint32_t i = 0; i < mapped; ++i) {
             const fiemap_extent& extent = query->fm_extents[i];
-            if (extent.fe_flags & flags) {
-                found = true;
-                return 0;
-            }
-            if (extent.fe_flags & FIEMAP_EXTENT_LAST)
+            if (!visit(extent.fe_flags) || (extent.fe_flags & FIEMAP_EXTENT_LAST))
                 return 0;
             start = extent.fe_logical + extent.fe_length;
         }
     }
+}
+
+} // namespace
+
+int AnyExtentFlagged(int fd, std::uint32_t flags, bool& found) {
+    found = false;
+    return forEachExtent(fd, [&](std::uint32_t extentFlags) {
+        found = (extentFlags & flags) != 0;
+        return !found;
+    });
+}
+
+int AllExtentsFlagged(int fd, std::uint32_t flags, bool& all) {
+    all = true;
+    return forEachExtent(fd, [&](std::uint32_t extentFlags) {
+        all = (extentFlags & flags) != 0;
+        return all;
+    });
 }
 
 } // namespace tavelin::posix
