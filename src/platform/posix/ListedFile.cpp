@@ -152,7 +152,10 @@ int ListedFile::Handle::setCompression(CompressionState state) const {
         return code;
     if (const std::optional<posix::BtrfsAlgorithm> algorithm =
             algorithmFor(state, status.stx_mnt_id))
-        return posix::CompressInPlace(file.get(), *algorithm);
+        return posix::CompressInPlace(file.get(), *algorithm,
+                                      state == CompressionState::Default
+                                          ? posix::CompressedData::Keep
+                                          : posix::CompressedData::Rewrite);
     return posix::DecompressInPlace(file.get());
 }
 
