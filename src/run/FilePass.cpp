@@ -1,11 +1,15 @@
 #include "run/FilePass.h"
 
+#include "platform/Errors.h"
 #include "platform/FileAttributes.h"
 #include "platform/ListedFile.h"
 #include "platform/SystemError.h"
+#include "run/ChangesAhead.h"
+#include "run/FileDecision.h"
 #include "run/PrintableText.h"
 #include "run/RunFigures.h"
 #include "run/RunLog.h"
+#include "run/RunServices.h"
 #include "run/RunState.h"
 #include "run/RunTexts.h"
 #include "run/Ticks.h"
@@ -20,8 +24,14 @@ namespace {
 // Changing a larger file takes long enough to show it first.
 constexpr std::int64_t kRefreshBeforeChangeBytes = 2048000;
 constexpr std::uint32_t kRefreshIntervalMs = 5000;
+// The window answers within this, also while the pass waits for a change.
+constexpr std::uint32_t kPumpIntervalMs = 50;
 
-enum class Change { Compress, Decompress };
+// Raises the failure of a change made ahead as if the pass had made it.
+[[noreturn]] void raiseFailure(std::uint32_t code) {
+    SetLastSystemError(code);
+    throw EOSError(code);
+}
 
 class FilePass {
 public:
@@ -29,17 +39,29 @@ public:
              std::vector<std::string>& log)
         : m_fileList(fileList), m_run(run), m_window(window), m_log(log),
           m_lastIndex(std::to_string(static_cast<std::int64_t>(fileList.Count()) - 1)),
-          m_doCompress(window.DoCompress()), m_doDecompress(window.DoDecompress()) {}
+          m_changes(
+              fileList,
+              FileDecider{run.RunStart, run.DayCount, window.DoCompress(), window.DoDecompress()},
+              RunServices::Current().FilesInFlight()),
+          m_lastPumpTick(RunTicks()) {}
 
     void Run() {
         m_log.reserve(m_log.size() + m_fileList.Count() + 1);
+        // The files whose change had started when Stop was seen are
+        // finished and logged before the pass ends: none is changed unlogged.
+        std::optional<std::optional<std::size_t>> lastStarted;
         for (std::size_t index = 0; index < m_fileList.Count(); ++index) {
             if (StopIsRequested()) {
-                m_log.emplace_back(kCancelled);
-                break;
+                if (!lastStarted)
+                    lastStarted = m_changes.StopStarting();
+                if (!*lastStarted || index > **lastStarted) {
+                    m_log.emplace_back(kCancelled);
+                    break;
+                }
             }
             Step(index);
             ++m_run.counters.FilesChecked;
+            PumpIfDue();
         }
         UpdateFigures();
     }
@@ -48,34 +70,41 @@ private:
     void Step(std::size_t index) {
         const std::string_view path = m_fileList.Strings(index);
         const TCustomSearchRecObj& record = *m_fileList.Objects(index);
-        // Opened at the first step that acts on the file, and checked to be
-        // the file listed; a file that needs nothing is never opened.
+        const ChangesAhead::Decision decision = m_changes.Next();
+        // A file that needs no change but is read-only is opened here, and
+        // checked to be the file listed; one that needs nothing is never opened.
         std::optional<ListedFile> file;
-        const auto listedFile = [&]() -> ListedFile& {
-            if (!file)
-                file.emplace(path, record.ListedIdentity);
-            return *file;
-        };
         bool readOnlyCleared = false;
         try {
-            const LocalDateTime fileTime = LocalDateTimeFromFileTime(record.ListedLastWrite);
+            if (decision.timeError != 0)
+                raiseFailure(decision.timeError);
             const std::uint32_t fileAttrs = record.ListedAttributes;
             const bool isCompressed = (fileAttrs & faCompressed) != 0;
             const std::int64_t fileSize = record.ListedSize;
 
             if ((fileAttrs & faReadOnly) != 0) {
-                listedFile().SetAttributes(fileAttrs & ~faReadOnly);
-                readOnlyCleared = true;
+                // A file to change is made writable where it is changed; its
+                // line waits until it is known to be the file listed.
+                if (decision.change != FileChange::None) {
+                    if (const std::uint32_t code = m_changes.WaitForOpening(pumpIfDue()))
+                        raiseFailure(code);
+                } else {
+                    file.emplace(path, record.ListedIdentity);
+                    file->SetAttributes(fileAttrs & ~faReadOnly);
+                    readOnlyCleared = true;
+                }
             }
-            const bool older = IsOlder(fileTime);
-            if (older && m_doCompress && !isCompressed) {
-                ChangeFile(index, path, fileSize, Change::Compress, listedFile);
+            switch (decision.change) {
+            case FileChange::Compress:
+                ChangeFile(index, path, fileSize, kCompressing);
                 m_run.counters.CompressedBytes += fileSize;
                 m_run.counters.NewlyCompressedBytes += fileSize;
-            } else if (!older && m_doDecompress && isCompressed) {
-                ChangeFile(index, path, fileSize, Change::Decompress, listedFile);
+                break;
+            case FileChange::Decompress:
+                ChangeFile(index, path, fileSize, kDecompressing);
                 m_run.counters.NewlyDecompressedBytes += fileSize;
-            } else {
+                break;
+            case FileChange::None:
                 SetStatusLines(index, kNoAction, path);
                 AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
                 if (RefreshIsDue()) {
@@ -84,6 +113,7 @@ private:
                 if (isCompressed) {
                     m_run.counters.CompressedBytes += fileSize;
                 }
+                break;
             }
             m_run.counters.CheckedBytes += fileSize;
             m_figuresDue = true;
@@ -103,24 +133,17 @@ private:
         }
     }
 
-    // Older means strictly more than DayCount days between the file's last
-    // write and the click on Go; the same age counts as younger.
-    bool IsOlder(LocalDateTime fileTime) const {
-        return static_cast<long double>(m_run.RunStart) - static_cast<long double>(fileTime) >
-               static_cast<long double>(m_run.DayCount);
-    }
-
-    template <typename OpenFile>
-    void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize, Change change,
-                    OpenFile& listedFile) {
-        SetStatusLines(index, change == Change::Compress ? kCompressing : kDecompressing, path);
+    // The change itself runs ahead on a worker; the pass shows and logs it in
+    // its turn, and takes its outcome.
+    void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize,
+                    std::string_view what) {
+        SetStatusLines(index, what, path);
         AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
         if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue()) {
             RefreshDisplay();
         }
-        RunServices::Current().SetCompression(listedFile(), change == Change::Compress
-                                                                ? CompressionState::Default
-                                                                : CompressionState::None);
+        if (const std::uint32_t code = m_changes.WaitForChange(pumpIfDue()))
+            raiseFailure(code);
     }
 
     void SetStatusLines(std::size_t index, std::string_view what, std::string_view path) {
@@ -154,6 +177,20 @@ private:
         m_window.SetProgress(m_run.display.ProgressValue);
         m_window.PumpMessages();
         m_run.LastRefreshTick = RunTicks();
+        m_lastPumpTick = m_run.LastRefreshTick;
+    }
+
+    // Between refreshes the window is still pumped, so that it repaints and
+    // a click on Stop is seen at once; its texts change only at a refresh.
+    void PumpIfDue() {
+        if (TicksSince(m_lastPumpTick) > kPumpIntervalMs) {
+            m_window.PumpMessages();
+            m_lastPumpTick = RunTicks();
+        }
+    }
+
+    std::function<void()> pumpIfDue() {
+        return [this] { PumpIfDue(); };
     }
 
     const TStringList& m_fileList;
@@ -161,8 +198,8 @@ private:
     RunWindow& m_window;
     std::vector<std::string>& m_log;
     const std::string m_lastIndex;
-    const bool m_doCompress;
-    const bool m_doDecompress;
+    ChangesAhead m_changes;
+    std::uint32_t m_lastPumpTick;
     bool m_figuresDue = false;
 };
 

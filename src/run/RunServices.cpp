@@ -7,6 +7,9 @@ namespace tavelin {
 
 namespace {
 
+// Measured with bench/run: see its README for the figures behind the choice.
+constexpr unsigned kFilesInFlight = 4;
+
 const RunServices platformServices;
 const RunServices* currentServices = &platformServices;
 
@@ -22,6 +25,10 @@ LocalDateTime RunServices::LocalNow() const {
 
 void RunServices::SetCompression(ListedFile& file, CompressionState state) const {
     file.SetCompression(state);
+}
+
+unsigned RunServices::FilesInFlight() const {
+    return kFilesInFlight;
 }
 
 const RunServices& RunServices::Current() noexcept {

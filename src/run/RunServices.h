@@ -19,7 +19,10 @@ public:
     virtual std::uint32_t TickCount() const;
     virtual LocalDateTime LocalNow() const;
     // Raises, with the last error set, as ListedFile::SetCompression does.
+    // Called on the pass's worker threads, several at a time.
     virtual void SetCompression(ListedFile& file, CompressionState state) const;
+    // How many files' changes may be under way at once, ahead of the pass.
+    virtual unsigned FilesInFlight() const;
 
     // The platform's services, unless a test has put others in place.
     static const RunServices& Current() noexcept;

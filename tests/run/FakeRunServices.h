@@ -8,8 +8,8 @@ namespace tavelin::test {
 
 // The run's services in its unit tests, in place while the object lives: a
 // tick counter that the test sets, so that the test decides when 50 ms or
-// 5 s have passed. Each reading returns ticks and then advances it by
-// tickStep.
+// 5 s have passed (each reading returns ticks and then advances it by
+// tickStep), and the number of files in flight, the program's unless set.
 class FakeRunServices : public RunServices {
 public:
     FakeRunServices() { RunServices::SetCurrent(this); }
@@ -23,8 +23,13 @@ public:
         return now;
     }
 
+    unsigned FilesInFlight() const override {
+        return filesInFlight != 0 ? filesInFlight : RunServices::FilesInFlight();
+    }
+
     mutable std::uint32_t ticks = 1000000;
     std::uint32_t tickStep = 0;
+    unsigned filesInFlight = 0;
 };
 
 } // namespace tavelin::test

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -314,8 +315,9 @@ TEST_F(FilePass, CompressesAndDecompressesOnBtrfsAndCountsTheBytes) {
     EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 100%");
 }
 
-TEST_F(FilePass, StopDuringTheRefreshBeforeACompressionFinishesThatFileOnly) {
+TEST_F(FilePass, OneFileInFlightStopDuringTheRefreshBeforeACompressionFinishesThatFileOnly) {
     TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
+    services.filesInFlight = 1;
     const fs::path folder = UseBtrfs();
     const std::string name = folder.filename().string();
     const std::string text = test::CompressibleText(3'000'000);
@@ -338,6 +340,88 @@ TEST_F(FilePass, StopDuringTheRefreshBeforeACompressionFinishesThatFileOnly) {
     // The pass ends showing the figures after the file it finished.
     EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 100%");
     EXPECT_EQ(run.display.ProgressValue, 50);
+}
+
+// The same mixed tree twice, changed one file at a time and with files in
+// flight: the lines, their order, the error lines and the counters agree.
+TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
+    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
+    const fs::path folder = UseBtrfs();
+    const auto passOver = [&](const std::string& tree, unsigned filesInFlight) {
+        const fs::path root = folder / tree;
+        fs::create_directories(root);
+        TStringList files;
+        RunValues values = run;
+        const auto add = [&](const std::string& name, std::size_t size, long double days,
+                             std::uint32_t attributes, mode_t mode) {
+            test::WriteFile(root / name, test::CompressibleText(size));
+            chmod((root / name).c_str(), mode);
+            files.Add(
+                "C:\\" + folder.filename().string() + "\\" + tree + "\\" + name,
+                TCustomSearchRecObj{
+                    static_cast<std::int64_t>(size), DaysBeforeRunStart(days), attributes, {}});
+            values.TotalListedBytes += static_cast<std::int64_t>(size);
+        };
+        for (int i = 0; i < 12; ++i) {
+            add("old" + std::to_string(i), 40'000 + 70'000 * i, 100, faArchive, 0644);
+            add("young" + std::to_string(i), 1000, 1, faArchive, 0644);
+        }
+        add("old-read-only", 300'000, 100, faReadOnly, 0444);
+        files.Add("C:\\" + folder.filename().string() + "\\" + tree + "\\gone",
+                  TCustomSearchRecObj{5, DaysBeforeRunStart(100), faArchive, {}});
+        add("last", 2'500'000, 100, faArchive, 0644);
+        services.filesInFlight = filesInFlight;
+        std::vector<std::string> lines;
+        RunFilePass(files, values, window, lines);
+        for (std::string& line : lines)
+            line.replace(line.find(tree), tree.size(), "tree");
+        EXPECT_TRUE(test::HasEncodedExtents(root / "old11"));
+        EXPECT_EQ(ModeOf(root / "old-read-only"), 0444u);
+        return std::pair(lines, values.counters);
+    };
+    const auto [oneAtATime, oneCounters] = passOver("serial", 1);
+    const auto [inFlight, flightCounters] = passOver("parallel", 4);
+    EXPECT_EQ(inFlight, oneAtATime);
+    EXPECT_EQ(flightCounters.CheckedBytes, oneCounters.CheckedBytes);
+    EXPECT_EQ(flightCounters.CompressedBytes, oneCounters.CompressedBytes);
+    EXPECT_EQ(flightCounters.NewlyCompressedBytes, oneCounters.NewlyCompressedBytes);
+    EXPECT_EQ(flightCounters.FilesChecked, 27);
+    EXPECT_EQ(std::count_if(inFlight.begin(), inFlight.end(),
+                            [](const std::string& line) {
+                                return line.find("ERROR: ") != std::string::npos;
+                            }),
+              1);
+}
+
+// Stop with several files in flight: the files already started finish and
+// are logged, in their order, before "Cancelled..."; no file is changed
+// without its line.
+TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
+    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
+    const fs::path folder = UseBtrfs();
+    const std::string name = folder.filename().string();
+    constexpr int kFiles = 10;
+    for (int i = 0; i < kFiles; ++i) {
+        test::WriteFile(folder / std::to_string(i), test::CompressibleText(2'100'000));
+        Add(name + "\\" + std::to_string(i), 2'100'000, DaysBeforeRunStart(100));
+    }
+    services.filesInFlight = 4;
+    window.onPump = [] { StopRequested = true; };
+    Pass();
+
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), "Cancelled...");
+    const std::size_t logged = log.size() - 1;
+    EXPECT_EQ(static_cast<std::size_t>(run.counters.FilesChecked), logged);
+    for (int i = 0; i < kFiles; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (index < logged) {
+            EXPECT_EQ(log[index], "(" + std::to_string(i) + "/9) Compressing... - C:\\" + name +
+                                      "\\" + std::to_string(i));
+        }
+        EXPECT_EQ(test::HasEncodedExtents(folder / std::to_string(i)), index < logged) << i;
+    }
+    EXPECT_LT(logged, static_cast<std::size_t>(kFiles));
 }
 
 TEST_F(FilePass, FilesChangedSinceTheListingGiveErrorLinesAndStayAsTheyAre) {

@@ -355,11 +355,12 @@ TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
     File("a", 10, 400);
     File("1/b", 10, 400);
     window.doDefrag = true;
-    // Every poll pumps. A first run counts the listing's pumps.
+    // Every poll pumps. A first run counts the listing's pumps: those while
+    // the log holds only the listing's line.
     services.tickStep = 51;
     int listingPumps = 0;
     window.onPump = [&] {
-        if (window.caption.starts_with("Building File List")) {
+        if (control.FLog.size() == 1) {
             ++listingPumps;
         }
     };
@@ -369,7 +370,7 @@ TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
     const int lastPoll = listingPumps;
     listingPumps = 0;
     window.onPump = [&] {
-        if (window.caption.starts_with("Building File List") && ++listingPumps == lastPoll) {
+        if (control.FLog.size() == 1 && ++listingPumps == lastPoll) {
             control.bGoClick();
         }
     };

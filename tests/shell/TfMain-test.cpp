@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 using namespace tavelin;
@@ -414,12 +415,17 @@ private slots:
         QCOMPARE(log, expected);
     }
 
-    void stopDuringThePassFinishesTheFileInHandAndCancels() {
+    // The files whose change had started when Stop was clicked (with files
+    // in flight, the one shown and maybe the next) finish and are logged
+    // before "Cancelled..."; no file is changed without its line.
+    void stopDuringThePassFinishesTheFilesStartedAndCancels() {
         std::string whyNot;
         auto mount = BtrfsMount::Create("", &whyNot);
         TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
         openWindowsOnDrive(mount->path());
-        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "d.txt",
+                                                "e.txt", "f.txt", "g.txt", "h.txt"};
+        for (const std::string& name : names)
             WriteAgedFile(mount->path() / "tree" / name, 2'500'000, 200);
         showAndActivate();
         get<QLineEdit>("ePath")->setText("C:\\tree\\*");
@@ -438,13 +444,22 @@ private slots:
         QCOMPARE(window().windowTitle(), "Done.  Log file saved to Tavelin.log.");
         verifyUnlocked();
         const std::vector<std::string> log = ReadLogLines(logFile());
-        QCOMPARE(log.size(), 5u);
-        QCOMPARE(log[1], "(0/2) Compressing... - " + stoppedAt);
-        QCOMPARE(log[2], "Cancelled...");
-        QCOMPARE(log[3], "Percent of Files Compressed: 100%");
-        const auto stoppedFile = ToPosixPath(stoppedAt);
-        QVERIFY(stoppedFile);
-        QVERIFY(HasEncodedExtents(*stoppedFile));
+        QVERIFY(log.size() >= 5u);
+        QVERIFY(log.size() < names.size() + 4);
+        const std::size_t logged = log.size() - 4;
+        QCOMPARE(log[logged + 1], "Cancelled...");
+        QCOMPARE(log[logged + 2], "Percent of Files Compressed: 100%");
+        std::set<std::string> loggedPaths;
+        for (std::size_t i = 0; i < logged; ++i) {
+            const std::string numbering = "(" + std::to_string(i) + "/7) Compressing... - ";
+            QVERIFY2(log[i + 1].starts_with(numbering), log[i + 1].c_str());
+            loggedPaths.insert(log[i + 1].substr(numbering.size()));
+        }
+        QVERIFY(loggedPaths.count(stoppedAt) == 1);
+        for (const std::string& name : names) {
+            const bool hasLine = loggedPaths.count("C:\\tree\\" + name) == 1;
+            QCOMPARE(HasEncodedExtents(mount->path() / "tree" / name), hasLine);
+        }
     }
 };
 
