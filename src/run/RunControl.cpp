@@ -94,6 +94,10 @@ void RunControl::PerformRun() {
         AddSummary(run.counters);
         SaveRunLog(FLog, LogFilePath(), m_window);
     }
+    // Clicks made while the run was still busy are taken now, while it is
+    // still the active run and the other controls are still disabled: a
+    // late Stop must not become a new Go once the run is over.
+    m_window.PumpMessages();
     UnlockControls();
     if (FAutoRun || StopSignalReceived()) {
         m_window.Terminate();

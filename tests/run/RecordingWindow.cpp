@@ -52,6 +52,9 @@ std::string RecordingWindow::Caption() const {
 void RecordingWindow::SetCaption(std::string_view text) {
     caption = text;
     Record("caption=" + caption);
+    if (onCaption) {
+        onCaption(caption);
+    }
 }
 
 std::string RecordingWindow::StatusText() const {

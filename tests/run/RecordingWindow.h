@@ -68,6 +68,8 @@ public:
 
     // Runs inside PumpMessages, as a click on the window would: tests click Stop here.
     std::function<void()> onPump;
+    // Runs whenever the run sets the caption, with the new caption.
+    std::function<void(const std::string&)> onCaption;
 
 private:
     void Record(std::string event);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavelin {
 namespace {
@@ -211,7 +212,8 @@ TEST_F(RunControlTest, LocksTheWindowForTheRunAndUnlocksItInOrder) {
     };
     EXPECT_EQ(LockEvents(), expected);
     EXPECT_EQ(window.events.end()[-2], "progress=0");
-    EXPECT_EQ(window.pumps, 1);
+    // The listing's, and the last one, which takes clicks made while the run was busy.
+    EXPECT_EQ(window.pumps, 2);
     EXPECT_TRUE(onlyStopEnabledDuringRun);
     EXPECT_EQ(window.terminations, 1);
 }
@@ -317,7 +319,8 @@ TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragment
     const Lines expected = {kBuilding, "FAILED: ERROR BUILDING FILE LIST! - Waiting...",
                             "Percent of Files Compressed: 0%", kEmptySummary};
     EXPECT_EQ(control.FLog, expected);
-    EXPECT_EQ(window.pumps, 1);
+    // The listing's, whose click stops it, and the run's last.
+    EXPECT_EQ(window.pumps, 2);
     EXPECT_EQ(window.caption, "Done.  Log file saved to Tavelin.log.");
     EXPECT_EQ(window.goCaption, "Go");
     EXPECT_TRUE(window.AllControlsEnabled());
@@ -349,6 +352,30 @@ TEST_F(RunControlTest, ClickAfterStopWhileTheRunWindsDownStartsNoSecondRun) {
     control.bGoClick();
     EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 2);
     EXPECT_EQ(control.FLog.size(), 1u + 5u * 2u + 2u);
+}
+
+// A click on Stop made while the run was busy at its end (saving its log,
+// starting the defragmenter) waits in the window's queue; it must not become
+// a click on Go once the run is over.
+TEST_F(RunControlTest, StopClickedAtTheRunsEndStartsNothingAfterIt) {
+    File("a", 10, 400);
+    bool clickQueued = false;
+    window.onCaption = [&](const std::string& caption) {
+        if (caption == "Launching defragmenter...")
+            clickQueued = true;
+    };
+    window.onPump = [&] {
+        if (std::exchange(clickQueued, false))
+            control.bGoClick();
+    };
+    control.bGoClick();
+    // What was still queued when the run returned reaches the button now.
+    if (std::exchange(clickQueued, false))
+        control.bGoClick();
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 1);
+    EXPECT_TRUE(control.FLog.back().starts_with("Done.  Log file saved to Tavelin.log."));
+    EXPECT_EQ(window.goCaption, "Go");
+    EXPECT_TRUE(window.AllControlsEnabled());
 }
 
 TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
@@ -400,16 +427,20 @@ TEST_F(RunControlTest, StopAtTheLastFileEndsThePassNormallyButStartsNoDefragment
     EXPECT_TRUE(control.FLog[4].starts_with("(1/1) ERROR: "));
     EXPECT_EQ(control.FLog[5], "Percent of Files Compressed: 0%");
     EXPECT_EQ(std::count(control.FLog.begin(), control.FLog.end(), "Cancelled..."), 0);
-    EXPECT_EQ(window.pumps, 2);
+    // One refresh before each change, and the run's last pump.
+    EXPECT_EQ(window.pumps, 3);
     EXPECT_EQ(window.progress, 0);
 }
 
 TEST_F(RunControlTest, ExceptionInTheListingIsLoggedWithThePlatformsLastError) {
     File("a", 10, 400);
     LastPollTick = services.ticks - 51;
-    window.onPump = [] {
-        SetLastSystemError(EACCES);
-        throw std::runtime_error("window failure");
+    bool failed = false;
+    window.onPump = [&failed] {
+        if (!std::exchange(failed, true)) {
+            SetLastSystemError(EACCES);
+            throw std::runtime_error("window failure");
+        }
     };
     control.bGoClick();
     const Lines expected = {kBuilding,
