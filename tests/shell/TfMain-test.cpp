@@ -415,6 +415,44 @@ private slots:
         QCOMPARE(log, expected);
     }
 
+    // A click on Stop made while the run is busy at its end waits in the
+    // event queue; once the run is over it must not start a second run.
+    void stopClickedAtTheRunsEndStartsNoSecondRun() {
+        TempDir root;
+        openWindowsOnDrive(root.path());
+        WriteAgedFile(root.path() / "tree" / "old.txt", 1000, 200);
+        showAndActivate();
+        get<QLineEdit>("ePath")->setText("C:\\tree\\*");
+        QPushButton* go = get<QPushButton>("bGo");
+        const int defragStarts = m_programs.count("defrag C: -f");
+        int queuedWhileRunning = 0;
+        const QMetaObject::Connection queue =
+            connect(&window(), &QWidget::windowTitleChanged, [&](const QString& title) {
+                if (title != "Launching defragmenter...")
+                    return;
+                ++queuedWhileRunning;
+                const QPoint centre = go->rect().center();
+                const QPoint global = go->mapToGlobal(centre);
+                QCoreApplication::postEvent(go, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                global, Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(go, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                global, Qt::LeftButton,
+                                                                Qt::NoButton, Qt::NoModifier));
+            });
+        QTest::mouseClick(go, Qt::LeftButton);
+        disconnect(queue);
+        QCOMPARE(queuedWhileRunning, 1);
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+
+        QTRY_COMPARE(m_programs.count("defrag C: -f"), defragStarts + 1);
+        QCOMPARE(CountLinesStartingWith(ReadLogLines(logFile()), "Building File List"), 1);
+        QCOMPARE(go->text(), "Go");
+        QCOMPARE(window().windowTitle(), "Done.  Log file saved to Tavelin.log.");
+        verifyUnlocked();
+    }
+
     // The files whose change had started when Stop was clicked (with files
     // in flight, the one shown and maybe the next) finish and are logged
     // before "Cancelled..."; no file is changed without its line.
