@@ -90,6 +90,12 @@ public:
     }
 
     void collectFolderFiles(std::size_t index, std::string_view nameMask) {
+        // Once aborted, a folder is searched only if the abort function now
+        // says to go on: one that keeps answering false (Stop was clicked)
+        // would let nothing in anyway, and searching every remaining folder
+        // of a large tree only to hear it again takes seconds.
+        if (m_aborted && !goOn())
+            return;
         m_folder.assign(m_folderList.Strings(index));
         m_pattern.assign(m_folder).append(nameMask);
         for (std::uint32_t code = SearchFirst(m_pattern, m_searchAttr, m_entry); code == 0;

@@ -281,11 +281,13 @@ TEST_F(GatherFileListTest, AbortEndsOnlyTheStepInProgress) {
         int calls;
     } cases[] = {
         {"always, from the walk's first entry", [](int) { return false; }, {}, 2},
+        // Once aborted, each folder is searched only after a further answer
+        // to go on: one call more per folder listed after the abort.
         {"once, at the walk's first entry", [](int call) { return call != 1; }, rootFiles,
-         1 + rootCalls},
+         1 + 1 + rootCalls},
         {"once, at the root's first listed entry",
          [walkCalls](int call) { return call != walkCalls + 1; }, belowRoot,
-         walkCalls + 1 + walkCalls - rootCalls},
+         walkCalls + 1 + walkCalls - rootCalls + 5 /* folders after the root */},
         {"always, from the root's first listed entry",
          [walkCalls](int call) { return call <= walkCalls; },
          {},
