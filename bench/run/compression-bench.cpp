@@ -109,9 +109,9 @@ int main() {
                 window.days = "-1"; // every file written before the click is older
                 RunControl control(window, "C:\\");
                 runSeconds += SecondsOf(folder, [&] { control.bGoClick(); });
-                if (control.FLog.size() != static_cast<std::size_t>(kFiles) + 3) {
+                if (control.FLog.Count() != static_cast<std::size_t>(kFiles) + 3) {
                     std::fprintf(stderr, "unexpected run log:\n");
-                    for (const std::string& line : control.FLog) {
+                    for (const std::string& line : control.FLog.Lines()) {
                         std::fprintf(stderr, "  %s\n", line.c_str());
                     }
                     return 2;

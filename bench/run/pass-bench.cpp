@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,22 @@ constexpr double kTargetMicroseconds = 2.0;
 constexpr std::int64_t kIntervalsPerSecond = 10'000'000;
 constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
-TStringList ListOfUnchangedFiles(std::int64_t& totalBytes) {
+std::shared_ptr<TStringList> ListOfUnchangedFiles(std::int64_t& totalBytes) {
     // Young plain files written a day ago, old compressed ones a year ago.
     const std::int64_t now = (std::time(nullptr) + kSecondsFrom1601To1970) * kIntervalsPerSecond;
     const std::int64_t youngTime = now - 86'400 * kIntervalsPerSecond;
     const std::int64_t oldTime = now - 365 * 86'400 * kIntervalsPerSecond;
-    TStringList list;
+    auto list = std::make_shared<TStringList>();
     totalBytes = 1;
     for (std::size_t i = 0; i < kFiles; ++i) {
         const bool old = i % 3 == 0;
         const std::int64_t size = static_cast<std::int64_t>(1000 + (i * 7919) % 500'000);
         const std::string path = "C:\\srv\\data\\projects\\folder" + std::to_string(i / 100) +
                                  "\\document-" + std::to_string(i) + ".dat";
-        list.Add(path, TCustomSearchRecObj{size, FileTime::FromInt64(old ? oldTime : youngTime),
-                                           old ? faArchive | faCompressed : faArchive, {}});
+        list->Add(path, TCustomSearchRecObj{size,
+                                            FileTime::FromInt64(old ? oldTime : youngTime),
+                                            old ? faArchive | faCompressed : faArchive,
+                                            {}});
         totalBytes += size;
     }
     return list;
@@ -47,7 +50,7 @@ TStringList ListOfUnchangedFiles(std::int64_t& totalBytes) {
 
 int main() {
     std::int64_t totalBytes = 0;
-    const TStringList list = ListOfUnchangedFiles(totalBytes);
+    const std::shared_ptr<TStringList> list = ListOfUnchangedFiles(totalBytes);
     bench::NullWindow window;
     std::vector<double> perFile;
     std::size_t logLines = 0;
@@ -56,12 +59,12 @@ int main() {
         run.RunStart = LocalNow();
         run.DayCount = 90;
         run.TotalListedBytes = totalBytes;
-        std::vector<std::string> FLog;
+        RunLogLines FLog;
         const auto start = std::chrono::steady_clock::now();
         RunFilePass(list, run, window, FLog);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         perFile.push_back(std::chrono::duration<double, std::micro>(elapsed).count() / kFiles);
-        logLines = FLog.size();
+        logLines = FLog.Count();
     }
     std::sort(perFile.begin(), perFile.end());
     const double median = perFile[perFile.size() / 2];

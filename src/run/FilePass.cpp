@@ -6,15 +6,14 @@
 #include "platform/SystemError.h"
 #include "run/ChangesAhead.h"
 #include "run/FileDecision.h"
+#include "run/FileLines.h"
 #include "run/PrintableText.h"
 #include "run/RunFigures.h"
-#include "run/RunLog.h"
 #include "run/RunServices.h"
 #include "run/RunState.h"
 #include "run/RunTexts.h"
 #include "run/Ticks.h"
 
-#include <charconv>
 #include <optional>
 
 namespace tavelin {
@@ -35,8 +34,7 @@ constexpr std::uint32_t kPumpIntervalMs = 50;
 
 class FilePass {
 public:
-    FilePass(const TStringList& fileList, RunValues& run, RunWindow& window,
-             std::vector<std::string>& log)
+    FilePass(const TStringList& fileList, RunValues& run, RunWindow& window, RunLogLines& log)
         : m_fileList(fileList), m_run(run), m_window(window), m_log(log),
           m_lastIndex(std::to_string(static_cast<std::int64_t>(fileList.Count()) - 1)),
           m_changes(
@@ -46,7 +44,7 @@ public:
           m_lastPumpTick(RunTicks()) {}
 
     void Run() {
-        m_log.reserve(m_log.size() + m_fileList.Count() + 1);
+        m_log.Reserve(m_log.Count() + m_fileList.Count() + 1);
         // The files whose change had started when Stop was seen are
         // finished and logged before the pass ends: none is changed unlogged.
         std::optional<std::optional<std::size_t>> lastStarted;
@@ -55,7 +53,7 @@ public:
                 if (!lastStarted)
                     lastStarted = m_changes.StopStarting();
                 if (!*lastStarted || index > **lastStarted) {
-                    m_log.emplace_back(kCancelled);
+                    m_log.Add(kCancelled);
                     break;
                 }
             }
@@ -96,17 +94,16 @@ private:
             }
             switch (decision.change) {
             case FileChange::Compress:
-                ChangeFile(index, path, fileSize, kCompressing);
+                ChangeFile(index, path, fileSize, FileLineKind::Compressing);
                 m_run.counters.CompressedBytes += fileSize;
                 m_run.counters.NewlyCompressedBytes += fileSize;
                 break;
             case FileChange::Decompress:
-                ChangeFile(index, path, fileSize, kDecompressing);
+                ChangeFile(index, path, fileSize, FileLineKind::Decompressing);
                 m_run.counters.NewlyDecompressedBytes += fileSize;
                 break;
             case FileChange::None:
-                SetStatusLines(index, kNoAction, path);
-                AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
+                ShowAndLog(index, FileLineKind::NoAction, path);
                 if (RefreshIsDue()) {
                     RefreshDisplay();
                 }
@@ -122,8 +119,7 @@ private:
             }
         } catch (const std::exception&) {
             // Read before anything else can fail: the code is the failed call's.
-            SetStatusLines(index, kFileError + SystemErrorText(LastSystemError()), path);
-            AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
+            ShowAndLog(index, FileLineKind::Error, path, LastSystemError());
             if (RefreshIsDue()) {
                 RefreshDisplay();
             }
@@ -136,9 +132,8 @@ private:
     // The change itself runs ahead on a worker; the pass shows and logs it in
     // its turn, and takes its outcome.
     void ChangeFile(std::size_t index, std::string_view path, std::int64_t fileSize,
-                    std::string_view what) {
-        SetStatusLines(index, what, path);
-        AddLogLine(m_log, m_run.display.StatusLine1, m_run.display.StatusLine2);
+                    FileLineKind what) {
+        ShowAndLog(index, what, path);
         if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue()) {
             RefreshDisplay();
         }
@@ -146,13 +141,15 @@ private:
             raiseFailure(code);
     }
 
-    void SetStatusLines(std::size_t index, std::string_view what, std::string_view path) {
-        char number[24];
-        const auto end = std::to_chars(number, number + sizeof number, index).ptr;
-        std::string& line1 = m_run.display.StatusLine1;
-        line1.assign("(").append(number, end).append("/").append(m_lastIndex).append(what);
+    // The status lines as the next refresh shows them, and the log's line
+    // for the file, which says the same.
+    void ShowAndLog(std::size_t index, FileLineKind kind, std::string_view path,
+                    std::uint32_t errorCode = 0) {
+        AssignFileCaption(m_run.display.StatusLine1, index, m_lastIndex,
+                          FileLineWhat(kind, errorCode));
         m_run.display.StatusLine2.clear();
         AppendPrintable(m_run.display.StatusLine2, path);
+        m_log.AddFileLine(index, kind, errorCode);
     }
 
     bool RefreshIsDue() const { return TicksSince(m_run.LastRefreshTick) > kRefreshIntervalMs; }
@@ -196,7 +193,7 @@ private:
     const TStringList& m_fileList;
     RunValues& m_run;
     RunWindow& m_window;
-    std::vector<std::string>& m_log;
+    RunLogLines& m_log;
     const std::string m_lastIndex;
     ChangesAhead m_changes;
     std::uint32_t m_lastPumpTick;
@@ -205,9 +202,10 @@ private:
 
 } // namespace
 
-void RunFilePass(const TStringList& FileList, RunValues& run, RunWindow& window,
-                 std::vector<std::string>& FLog) {
-    FilePass(FileList, run, window, FLog).Run();
+void RunFilePass(std::shared_ptr<const TStringList> FileList, RunValues& run, RunWindow& window,
+                 RunLogLines& FLog) {
+    FLog.UseFileList(FileList);
+    FilePass(*FileList, run, window, FLog).Run();
 }
 
 } // namespace tavelin

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "filelist/StringList.h"
+#include "run/RunLogLines.h"
 #include "run/RunValues.h"
 #include "run/RunWindow.h"
 
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace tavelin {
 
 // Compresses, decompresses or leaves alone each listed file by its age, in
 // list order, with one log line per file (two when a change fails). Ends
 // early, with "Cancelled...", at the first file whose turn comes after Stop.
-void RunFilePass(const TStringList& FileList, RunValues& run, RunWindow& window,
-                 std::vector<std::string>& FLog);
+// The log keeps the list for its lines about the files.
+void RunFilePass(std::shared_ptr<const TStringList> FileList, RunValues& run, RunWindow& window,
+                 RunLogLines& FLog);
 
 } // namespace tavelin

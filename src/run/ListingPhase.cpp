@@ -13,17 +13,17 @@ namespace {
 constexpr std::int32_t kEveryAttribute = 63;
 constexpr TGatherOptions kListOptions = lfFullPaths | lfRecurse | lfAttachInfo;
 
-void ShowAndLog(RunWindow& window, std::vector<std::string>& FLog, std::string_view caption,
+void ShowAndLog(RunWindow& window, RunLogLines& FLog, std::string_view caption,
                 std::string_view status) {
     window.SetCaption(caption);
     window.SetStatusText(status);
-    AddLogLine(FLog, caption, status);
+    FLog.AddJoined(caption, status);
 }
 
 } // namespace
 
 bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& window,
-                   std::vector<std::string>& FLog) {
+                   RunLogLines& FLog) {
     try {
         ShowAndLog(window, FLog, kBuildingFileList, kWaiting);
         if (GatherFileList(pathMask, kEveryAttribute, FileList, TAttrMatchMode::mmCustom,
@@ -35,7 +35,7 @@ bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& 
         window.SetCaption(kListingFailed);
         const std::string status = kWindowsErrorPrefix + SystemErrorText(LastSystemError());
         window.SetStatusText(status);
-        AddLogLine(FLog, kListingFailed, status);
+        FLog.AddJoined(kListingFailed, status);
     }
     return true;
 }

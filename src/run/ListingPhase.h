@@ -1,11 +1,11 @@
 #pragma once
 
 #include "filelist/StringList.h"
+#include "run/RunLogLines.h"
 #include "run/RunWindow.h"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavelin {
 
@@ -13,6 +13,6 @@ namespace tavelin {
 // through the run's stop function. True when the listing was stopped or
 // failed; the log then says so.
 bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& window,
-                   std::vector<std::string>& FLog);
+                   RunLogLines& FLog);
 
 } // namespace tavelin

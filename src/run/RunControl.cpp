@@ -85,10 +85,10 @@ void RunControl::PerformRun() {
         // Below the folder typed, nothing is trusted: every path the run
         // takes there is followed from the folder as it is now.
         const PathAnchor anchor(PathDirPart(pathMask));
-        TStringList FileList;
-        FLog.clear();
+        const auto FileList = std::make_shared<TStringList>();
+        FLog.Clear();
         const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
-        if (!listingWanted || !ListingFailed(pathMask, FileList, m_window, FLog)) {
+        if (!listingWanted || !ListingFailed(pathMask, *FileList, m_window, FLog)) {
             PassAndDefrag(FileList, run, DriveSpec);
         }
         AddSummary(run.counters);
@@ -104,12 +104,12 @@ void RunControl::PerformRun() {
     }
 }
 
-void RunControl::PassAndDefrag(const TStringList& FileList, RunValues& run,
+void RunControl::PassAndDefrag(std::shared_ptr<const TStringList> FileList, RunValues& run,
                                const std::string& DriveSpec) {
     run.TotalListedBytes = FTotalListedBytes;
     run.display = {m_window.Caption(), m_window.StatusText(), m_window.PercentText(),
                    m_window.Progress()};
-    RunFilePass(FileList, run, m_window, FLog);
+    RunFilePass(std::move(FileList), run, m_window, FLog);
 
     m_window.SetCaption(run.display.StatusLine1);
     m_window.SetStatusText(run.display.StatusLine2);
@@ -119,17 +119,17 @@ void RunControl::PassAndDefrag(const TStringList& FileList, RunValues& run,
     if (m_window.DoDefrag() && !StopIsRequested()) {
         m_window.SetCaption(kLaunchingDefragmenter);
         m_window.SetStatusText(kWaiting);
-        AddLogLine(FLog, kLaunchingDefragmenter, kWaiting);
+        FLog.AddJoined(kLaunchingDefragmenter, kWaiting);
         ShellOpen("defrag", DriveSpec + " -f");
     }
 }
 
 void RunControl::AddSummary(const RunCounters& counters) {
-    FLog.push_back(PercentLine(counters));
+    FLog.Add(PercentLine(counters));
     const std::string summary = SummaryLine(counters);
     m_window.SetStatusText(summary);
     m_window.SetCaption(kDone);
-    AddLogLine(FLog, kDone, summary);
+    FLog.AddJoined(kDone, summary);
 }
 
 void RunControl::LockControls() {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "run/RunLogLines.h"
 #include "run/RunWindow.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace tavelin {
 
@@ -27,7 +28,7 @@ public:
     std::string LogFilePath() const;
 
     // The run log of the last run that passed its input checks.
-    std::vector<std::string> FLog;
+    RunLogLines FLog;
     // Set by the unattended start; the end of a run then asks to terminate.
     bool FAutoRun = false;
     // 1 plus the sizes of all files listed by the current run.
@@ -35,7 +36,8 @@ public:
 
 private:
     void PerformRun();
-    void PassAndDefrag(const TStringList& FileList, RunValues& run, const std::string& DriveSpec);
+    void PassAndDefrag(std::shared_ptr<const TStringList> FileList, RunValues& run,
+                       const std::string& DriveSpec);
     void AddSummary(const RunCounters& counters);
     void LockControls();
     void UnlockControls();

@@ -69,11 +69,18 @@ protected:
 
     void Add(const std::string& name, std::int64_t size, FileTime lastWrite,
              std::uint32_t attributes = faArchive) {
-        list.Add("C:\\" + name, TCustomSearchRecObj{size, lastWrite, attributes, {}});
+        list->Add("C:\\" + name, TCustomSearchRecObj{size, lastWrite, attributes, {}});
         run.TotalListedBytes += size;
     }
 
-    void Pass() { RunFilePass(list, run, window, log); }
+    void Pass() { log = PassOver(list, run); }
+
+    // The log's lines of a pass over files.
+    std::vector<std::string> PassOver(std::shared_ptr<TStringList> files, RunValues& values) {
+        RunLogLines lines;
+        RunFilePass(std::move(files), values, window, lines);
+        return lines.Lines();
+    }
 
     static std::unique_ptr<test::BtrfsMount> s_btrfs;
     static std::string s_whyNot;
@@ -85,7 +92,7 @@ protected:
     fs::path scratch;
     test::FakeRunServices services;
     test::RecordingWindow window;
-    TStringList list;
+    std::shared_ptr<TStringList> list = std::make_shared<TStringList>();
     RunValues run;
     std::vector<std::string> log;
 };
@@ -123,15 +130,14 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
          "No Action Necessary..."},
     };
     for (const Case& c : cases) {
-        TStringList one;
-        one.Add(std::string("C:\\missing\\") + c.name,
-                TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
+        const auto one = std::make_shared<TStringList>();
+        one->Add(std::string("C:\\missing\\") + c.name,
+                 TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
         RunValues values = run;
         values.DayCount = c.dayCount;
         window.doCompress = c.doCompress;
         window.doDecompress = c.doDecompress;
-        log.clear();
-        RunFilePass(one, values, window, log);
+        log = PassOver(one, values);
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), std::string("(0/0) ") + c.expected + " - C:\\missing\\" + c.name)
             << c.name;
@@ -155,15 +161,15 @@ TEST_F(FilePass, CountsBytesOfUnchangedFilesAndRoundsThePercentageToEven) {
     EXPECT_EQ(window.pumps, 0);
     EXPECT_TRUE(window.events.empty());
 
-    TStringList single;
-    single.Add("C:\\compressed-999",
-               TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
+    const auto single = std::make_shared<TStringList>();
+    single->Add("C:\\compressed-999",
+                TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
     RunValues values;
     values.RunStart = kRunStart;
     values.DayCount = 90;
     values.TotalListedBytes = 1000;
     window.doDecompress = false;
-    RunFilePass(single, values, window, log);
+    PassOver(single, values);
     EXPECT_EQ(values.display.PercentText, "Percent of Files Compressed: 100%");
 }
 
@@ -295,13 +301,12 @@ TEST_F(FilePass, CompressesAndDecompressesOnBtrfsAndCountsTheBytes) {
     Pass(); // both older: both compressed
     ASSERT_TRUE(test::HasEncodedExtents(folder / "young"));
 
-    TStringList second;
-    second.Add("C:\\" + name + "\\young",
-               TCustomSearchRecObj{256 * 1024, DaysBeforeRunStart(10), faCompressed, {}});
+    const auto second = std::make_shared<TStringList>();
+    second->Add("C:\\" + name + "\\young",
+                TCustomSearchRecObj{256 * 1024, DaysBeforeRunStart(10), faCompressed, {}});
     RunValues values = run;
     values.counters = {};
-    log.clear();
-    RunFilePass(second, values, window, log);
+    log = PassOver(second, values);
     EXPECT_EQ(log, std::vector<std::string>{"(0/0) Decompressing... - C:\\" + name + "\\young"});
     EXPECT_EQ(values.counters.NewlyDecompressedBytes, 256 * 1024);
     EXPECT_EQ(values.counters.CheckedBytes, 1 + 256 * 1024);
@@ -350,13 +355,13 @@ TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
     const auto passOver = [&](const std::string& tree, unsigned filesInFlight) {
         const fs::path root = folder / tree;
         fs::create_directories(root);
-        TStringList files;
+        const auto files = std::make_shared<TStringList>();
         RunValues values = run;
         const auto add = [&](const std::string& name, std::size_t size, long double days,
                              std::uint32_t attributes, mode_t mode) {
             test::WriteFile(root / name, test::CompressibleText(size));
             chmod((root / name).c_str(), mode);
-            files.Add(
+            files->Add(
                 "C:\\" + folder.filename().string() + "\\" + tree + "\\" + name,
                 TCustomSearchRecObj{
                     static_cast<std::int64_t>(size), DaysBeforeRunStart(days), attributes, {}});
@@ -367,12 +372,11 @@ TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
             add("young" + std::to_string(i), 1000, 1, faArchive, 0644);
         }
         add("old-read-only", 300'000, 100, faReadOnly, 0444);
-        files.Add("C:\\" + folder.filename().string() + "\\" + tree + "\\gone",
-                  TCustomSearchRecObj{5, DaysBeforeRunStart(100), faArchive, {}});
+        files->Add("C:\\" + folder.filename().string() + "\\" + tree + "\\gone",
+                   TCustomSearchRecObj{5, DaysBeforeRunStart(100), faArchive, {}});
         add("last", 2'500'000, 100, faArchive, 0644);
         services.filesInFlight = filesInFlight;
-        std::vector<std::string> lines;
-        RunFilePass(files, values, window, lines);
+        std::vector<std::string> lines = PassOver(files, values);
         for (std::string& line : lines)
             line.replace(line.find(tree), tree.size(), "tree");
         EXPECT_TRUE(test::HasEncodedExtents(root / "old11"));

@@ -31,6 +31,12 @@ constexpr char kBuilding[] = "Building File List... (takes about five minutes) -
 constexpr char kEmptySummary[] =
     "Done.  Log file saved to Tavelin.log. - Files Checked:0  Comp'd:0MB  Decomp'd:0MB   N/A:0MB";
 
+// How many lines of the log read exactly so.
+long CountOf(const RunLogLines& log, const std::string& line) {
+    const Lines lines = log.Lines();
+    return std::count(lines.begin(), lines.end(), line);
+}
+
 class RunControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +95,7 @@ std::string Joined(const Lines& lines) {
 TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
     window.doCompress = window.doDecompress = false;
     control.bGoClick();
-    const Lines firstLog = control.FLog;
+    const Lines firstLog = control.FLog.Lines();
     const std::string firstFile = LogFile();
     ASSERT_FALSE(firstFile.empty());
     File("file.txt", 1, 1);
@@ -136,7 +142,7 @@ TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
         EXPECT_EQ(window.goCaption, "Go");
         EXPECT_TRUE(window.AllControlsEnabled());
         EXPECT_EQ(window.progress, 0);
-        EXPECT_EQ(control.FLog, firstLog);
+        EXPECT_EQ(control.FLog.Lines(), firstLog);
         EXPECT_EQ(LogFile(), firstFile);
     }
     EXPECT_EQ(window.terminations, 0);
@@ -167,8 +173,8 @@ TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
         window.days = c.days;
         control.bGoClick();
         EXPECT_TRUE(window.errorBoxes.empty()) << c.path << " / " << c.days;
-        ASSERT_GE(control.FLog.size(), 2u);
-        EXPECT_EQ(control.FLog[1],
+        ASSERT_GE(control.FLog.Count(), 2u);
+        EXPECT_EQ(control.FLog.Lines()[1],
                   std::string("(0/0) ") + c.lineKind + " - " + c.path[0] + ":\\tree\\91-days")
             << c.path << " / " << c.days;
     }
@@ -224,7 +230,7 @@ TEST_F(RunControlTest, NeitherSwitchOnListsNothingAndStillSummarisesAndSaves) {
     control.bGoClick();
     const Lines expected = {"Launching defragmenter... - Waiting...",
                             "Percent of Files Compressed: 0%", kEmptySummary};
-    EXPECT_EQ(control.FLog, expected);
+    EXPECT_EQ(control.FLog.Lines(), expected);
     EXPECT_EQ(LogFile(), Joined(expected));
     EXPECT_EQ(control.FTotalListedBytes, 1);
     EXPECT_EQ(window.caption, "Done.  Log file saved to Tavelin.log.");
@@ -234,7 +240,7 @@ TEST_F(RunControlTest, NeitherSwitchOnListsNothingAndStillSummarisesAndSaves) {
 
     window.doDefrag = false;
     control.bGoClick();
-    EXPECT_EQ(control.FLog, (Lines{"Percent of Files Compressed: 0%", kEmptySummary}));
+    EXPECT_EQ(control.FLog.Lines(), (Lines{"Percent of Files Compressed: 0%", kEmptySummary}));
 }
 
 TEST_F(RunControlTest, ListsFilesOnlyAndTotalsTheirSizes) {
@@ -249,7 +255,8 @@ TEST_F(RunControlTest, ListsFilesOnlyAndTotalsTheirSizes) {
     control.bGoClick();
 
     EXPECT_EQ(control.FTotalListedBytes, 1 + 100 + 20 + 3 + 4000);
-    Lines fileLines(control.FLog.begin() + 1, control.FLog.end() - 2);
+    const Lines log = control.FLog.Lines();
+    Lines fileLines(log.begin() + 1, log.end() - 2);
     for (std::string& line : fileLines) {
         line = line.substr(line.find(')') + 2); // without the numbering, which follows the walk
     }
@@ -261,7 +268,7 @@ TEST_F(RunControlTest, ListsFilesOnlyAndTotalsTheirSizes) {
         "No Action Necessary... - C:\\tree\\sub\\read-only",
     };
     EXPECT_EQ(fileLines, expected);
-    EXPECT_EQ(control.FLog.end()[-1],
+    EXPECT_EQ(control.FLog.Lines().back(),
               "Done.  Log file saved to Tavelin.log. - Files Checked:4  Comp'd:0MB  Decomp'd:0MB   "
               "N/A:0MB");
     struct stat status {};
@@ -284,7 +291,7 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
         "Done.  Log file saved to Tavelin.log. - Files Checked:2  Comp'd:0MB  Decomp'd:0MB   "
         "N/A:2MB",
     };
-    EXPECT_EQ(control.FLog, first);
+    EXPECT_EQ(control.FLog.Lines(), first);
     EXPECT_EQ(LogFile(), Joined(first));
     EXPECT_EQ(window.status, "Files Checked:2  Comp'd:0MB  Decomp'd:0MB   N/A:2MB");
     EXPECT_EQ(window.percent, "Percent of Files Compressed: 0%");
@@ -292,7 +299,7 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
     window.path = "C:\\tree\\nothing-matches*";
     control.bGoClick();
     const Lines second = {kBuilding, "Percent of Files Compressed: 0%", kEmptySummary};
-    EXPECT_EQ(control.FLog, second);
+    EXPECT_EQ(control.FLog.Lines(), second);
     EXPECT_EQ(LogFile(), Joined(second));
 }
 
@@ -302,7 +309,7 @@ TEST_F(RunControlTest, UnwritableLogFailsTheSaveOnlyAndTheRunEndsNormally) {
     control.FAutoRun = true;
     control.bGoClick();
     EXPECT_EQ(window.caption, "Done.  ERROR SAVING LOG FILE...");
-    EXPECT_EQ(control.FLog, (Lines{"Percent of Files Compressed: 0%", kEmptySummary}));
+    EXPECT_EQ(control.FLog.Lines(), (Lines{"Percent of Files Compressed: 0%", kEmptySummary}));
     EXPECT_TRUE(window.AllControlsEnabled());
     EXPECT_EQ(window.goCaption, "Go");
     EXPECT_EQ(window.terminations, 1);
@@ -318,7 +325,7 @@ TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragment
     control.bGoClick();
     const Lines expected = {kBuilding, "FAILED: ERROR BUILDING FILE LIST! - Waiting...",
                             "Percent of Files Compressed: 0%", kEmptySummary};
-    EXPECT_EQ(control.FLog, expected);
+    EXPECT_EQ(control.FLog.Lines(), expected);
     // The listing's, whose click stops it, and the run's last.
     EXPECT_EQ(window.pumps, 2);
     EXPECT_EQ(window.caption, "Done.  Log file saved to Tavelin.log.");
@@ -341,9 +348,9 @@ TEST_F(RunControlTest, ClickAfterStopWhileTheRunWindsDownStartsNoSecondRun) {
     control.bGoClick();
     EXPECT_GT(clicks, 2);
     EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 1);
-    EXPECT_EQ(std::count(control.FLog.begin(), control.FLog.end(), kBuilding), 1);
-    EXPECT_EQ(control.FLog.size(), 4u);
-    EXPECT_EQ(control.FLog[1], "FAILED: ERROR BUILDING FILE LIST! - Waiting...");
+    EXPECT_EQ(CountOf(control.FLog, kBuilding), 1);
+    EXPECT_EQ(control.FLog.Count(), 4u);
+    EXPECT_EQ(control.FLog.Lines()[1], "FAILED: ERROR BUILDING FILE LIST! - Waiting...");
     EXPECT_TRUE(window.errorBoxes.empty());
     EXPECT_EQ(CurrentRun, nullptr);
 
@@ -351,7 +358,7 @@ TEST_F(RunControlTest, ClickAfterStopWhileTheRunWindsDownStartsNoSecondRun) {
     window.onPump = nullptr;
     control.bGoClick();
     EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 2);
-    EXPECT_EQ(control.FLog.size(), 1u + 5u * 2u + 2u);
+    EXPECT_EQ(control.FLog.Count(), 1u + 5u * 2u + 2u);
 }
 
 // A click on Stop made while the run was busy at its end (saving its log,
@@ -373,7 +380,7 @@ TEST_F(RunControlTest, StopClickedAtTheRunsEndStartsNothingAfterIt) {
     if (std::exchange(clickQueued, false))
         control.bGoClick();
     EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 1);
-    EXPECT_TRUE(control.FLog.back().starts_with("Done.  Log file saved to Tavelin.log."));
+    EXPECT_TRUE(control.FLog.Lines().back().starts_with("Done.  Log file saved to Tavelin.log."));
     EXPECT_EQ(window.goCaption, "Go");
     EXPECT_TRUE(window.AllControlsEnabled());
 }
@@ -387,7 +394,7 @@ TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
     services.tickStep = 51;
     int listingPumps = 0;
     window.onPump = [&] {
-        if (control.FLog.size() == 1) {
+        if (control.FLog.Count() == 1) {
             ++listingPumps;
         }
     };
@@ -397,14 +404,14 @@ TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
     const int lastPoll = listingPumps;
     listingPumps = 0;
     window.onPump = [&] {
-        if (control.FLog.size() == 1 && ++listingPumps == lastPoll) {
+        if (control.FLog.Count() == 1 && ++listingPumps == lastPoll) {
             control.bGoClick();
         }
     };
     control.bGoClick();
     const Lines expected = {kBuilding, "Cancelled...", "Percent of Files Compressed: 0%",
                             kEmptySummary};
-    EXPECT_EQ(control.FLog, expected);
+    EXPECT_EQ(control.FLog.Lines(), expected);
     EXPECT_EQ(control.FTotalListedBytes, 21);
 }
 
@@ -422,11 +429,11 @@ TEST_F(RunControlTest, StopAtTheLastFileEndsThePassNormallyButStartsNoDefragment
         }
     };
     control.bGoClick();
-    ASSERT_EQ(control.FLog.size(), 7u);
-    EXPECT_TRUE(control.FLog[3].starts_with("(1/1) Compressing... - C:\\tree\\"));
-    EXPECT_TRUE(control.FLog[4].starts_with("(1/1) ERROR: "));
-    EXPECT_EQ(control.FLog[5], "Percent of Files Compressed: 0%");
-    EXPECT_EQ(std::count(control.FLog.begin(), control.FLog.end(), "Cancelled..."), 0);
+    ASSERT_EQ(control.FLog.Count(), 7u);
+    EXPECT_TRUE(control.FLog.Lines()[3].starts_with("(1/1) Compressing... - C:\\tree\\"));
+    EXPECT_TRUE(control.FLog.Lines()[4].starts_with("(1/1) ERROR: "));
+    EXPECT_EQ(control.FLog.Lines()[5], "Percent of Files Compressed: 0%");
+    EXPECT_EQ(CountOf(control.FLog, "Cancelled..."), 0);
     // One refresh before each change, and the run's last pump.
     EXPECT_EQ(window.pumps, 3);
     EXPECT_EQ(window.progress, 0);
@@ -446,7 +453,7 @@ TEST_F(RunControlTest, ExceptionInTheListingIsLoggedWithThePlatformsLastError) {
     const Lines expected = {kBuilding,
                             "FAILED: ERROR BUILDING FILE LIST! - Windows Error: Permission denied",
                             "Percent of Files Compressed: 0%", kEmptySummary};
-    EXPECT_EQ(control.FLog, expected);
+    EXPECT_EQ(control.FLog.Lines(), expected);
     EXPECT_TRUE(window.AllControlsEnabled());
 }
 
@@ -458,7 +465,7 @@ TEST_F(RunControlTest, DefragmenterGetsTheCapitalDriveAndTheSwitch) {
     control.bGoClick();
     ASSERT_TRUE(test::WaitForFile(record));
     EXPECT_EQ(ReadBytes(record), "C:\n-f\n");
-    EXPECT_EQ(control.FLog.front(), "Launching defragmenter... - Waiting...");
+    EXPECT_EQ(control.FLog.Lines().front(), "Launching defragmenter... - Waiting...");
 }
 
 TEST_F(RunControlTest, ViewLogOpensTheLogFileOrSaysThereIsNone) {

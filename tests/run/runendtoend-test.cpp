@@ -116,7 +116,7 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
 
     // The log: the listing line, one line per file (two for the failed one) in
     // the walk's order, the defragmenter, the percentage and the summary.
-    const Lines& log = control.FLog;
+    const Lines& log = control.FLog.Lines();
     ASSERT_EQ(log.size(), 1u + std::size(kSamples) + 2u + 3u);
     EXPECT_EQ(log.front(), "Building File List... (takes about five minutes) - Waiting...");
     Lines fileLines;
@@ -172,13 +172,15 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
     // but fail the same file again.
     window.doDefrag = false;
     control.bGoClick();
-    ASSERT_EQ(control.FLog.size(), 1u + std::size(kSamples) + 2u + 2u);
+    ASSERT_EQ(control.FLog.Count(), 1u + std::size(kSamples) + 2u + 2u);
     for (std::size_t i = 1; i <= std::size(kSamples); ++i) {
-        EXPECT_TRUE(WithoutNumbering(control.FLog[i]).starts_with("No Action Necessary... - "))
-            << control.FLog[i];
+        EXPECT_TRUE(
+            WithoutNumbering(control.FLog.Lines()[i]).starts_with("No Action Necessary... - "))
+            << control.FLog.Lines()[i];
     }
-    EXPECT_EQ(control.FLog.back(), "Done.  Log file saved to Tavelin.log. - Files Checked:8  "
-                                   "Comp'd:0MB  Decomp'd:0MB   N/A:7MB");
+    EXPECT_EQ(control.FLog.Lines().back(),
+              "Done.  Log file saved to Tavelin.log. - Files Checked:8  "
+              "Comp'd:0MB  Decomp'd:0MB   N/A:7MB");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
+#include "filelist/StringList.h"
 #include "platform/Paths.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 
 namespace tavelin {
 namespace {
@@ -26,17 +30,57 @@ protected:
     test::RecordingWindow window;
 };
 
-TEST_F(RunLog, AddLogLineJoinsWithBlankHyphenBlank) {
-    std::vector<std::string> log;
-    AddLogLine(log, "Launching defragmenter...", "Waiting...");
-    AddLogLine(log, "", "");
-    EXPECT_EQ(log, (std::vector<std::string>{"Launching defragmenter... - Waiting...", " - "}));
+RunLogLines logOf(const std::vector<std::string>& lines) {
+    RunLogLines log;
+    for (const std::string& line : lines)
+        log.Add(line);
+    return log;
+}
+
+TEST_F(RunLog, JoinsWithBlankHyphenBlank) {
+    RunLogLines log;
+    log.AddJoined("Launching defragmenter...", "Waiting...");
+    log.AddJoined("", "");
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"Launching defragmenter... - Waiting...", " - "}));
+}
+
+// Lines about files are kept as numbers and made into text when read: the
+// text is what the window showed, control characters escaped.
+TEST_F(RunLog, FileLinesReadAsTheirTextBesideTextLines) {
+    const auto files = std::make_shared<TStringList>();
+    files->Add("C:\\a.txt");
+    files->Add("C:\\two\r\nlines");
+    files->Add("C:\\caf\xc3\xa9");
+    RunLogLines log;
+    log.Add("Building File List... (takes about five minutes) - Waiting...");
+    log.UseFileList(files);
+    log.AddFileLine(0, FileLineKind::NoAction);
+    log.AddFileLine(1, FileLineKind::Compressing);
+    log.AddFileLine(1, FileLineKind::Error, ENOSPC);
+    log.AddFileLine(2, FileLineKind::Decompressing);
+    log.Add("Cancelled...");
+    const std::vector<std::string> expected = {
+        "Building File List... (takes about five minutes) - Waiting...",
+        "(0/2) No Action Necessary... - C:\\a.txt",
+        "(1/2) Compressing... - C:\\two<U+000D><U+000A>lines",
+        "(1/2) ERROR: No space left on device - C:\\two<U+000D><U+000A>lines",
+        "(2/2) Decompressing... - C:\\caf\xc3\xa9",
+        "Cancelled...",
+    };
+    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(log.Count(), expected.size());
+    EXPECT_EQ(log.Line(3), expected[3]);
+
+    log.Clear();
+    EXPECT_TRUE(log.Empty());
+    EXPECT_THROW(log.AddFileLine(0, FileLineKind::NoAction), std::out_of_range);
 }
 
 TEST_F(RunLog, WritesEachLineWithCrLfAndNothingElse) {
     const std::vector<std::string> lines = {"first - line", "", "Cancelled...",
                                             "caf\xc3\xa9 \xe9 - bytes as they are"};
-    SaveRunLog(lines, "C:\\Tavelin.log", window);
+    SaveRunLog(logOf(lines), "C:\\Tavelin.log", window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"),
               "first - line\r\n\r\nCancelled...\r\ncaf\xc3\xa9 \xe9 - bytes as they are\r\n");
     EXPECT_TRUE(window.events.empty());
@@ -44,10 +88,10 @@ TEST_F(RunLog, WritesEachLineWithCrLfAndNothingElse) {
 
 TEST_F(RunLog, ReplacesTheWholeOldFile) {
     test::WriteFile(scratch.path() / "Tavelin.log", std::string(10000, 'x'));
-    SaveRunLog({"short"}, "C:\\Tavelin.log", window);
+    SaveRunLog(logOf({"short"}), "C:\\Tavelin.log", window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "short\r\n");
 
-    SaveRunLog({}, "C:\\Tavelin.log", window);
+    SaveRunLog(RunLogLines(), "C:\\Tavelin.log", window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "");
     EXPECT_TRUE(window.events.empty());
 }
@@ -55,7 +99,7 @@ TEST_F(RunLog, ReplacesTheWholeOldFile) {
 TEST_F(RunLog, ReplacesALinkInsteadOfWritingThroughIt) {
     test::WriteFile(scratch.path() / "elsewhere", "keep");
     fs::create_symlink(scratch.path() / "elsewhere", scratch.path() / "Tavelin.log");
-    SaveRunLog({"line"}, "C:\\Tavelin.log", window);
+    SaveRunLog(logOf({"line"}), "C:\\Tavelin.log", window);
     EXPECT_FALSE(fs::is_symlink(scratch.path() / "Tavelin.log"));
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "line\r\n");
     EXPECT_EQ(ReadBytes(scratch.path() / "elsewhere"), "keep");
@@ -72,7 +116,7 @@ TEST_F(RunLog, UnwritableLocationShowsTheFailureInTheCaptionOnly) {
     };
     for (const Case& c : cases) {
         window.events.clear();
-        SaveRunLog({"line"}, c.logFilePath, window);
+        SaveRunLog(logOf({"line"}), c.logFilePath, window);
         EXPECT_EQ(window.events,
                   std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."})
             << c.logFilePath;
@@ -88,7 +132,7 @@ TEST_F(RunLog, FullDiskShowsTheFailureInTheCaption) {
     TAVELIN_SKIP_WITHOUT_MOUNT(tiny, whyNot);
     SetDriveRoot(tiny->path());
     const std::vector<std::string> lines(4000, std::string(100, 'x'));
-    SaveRunLog(lines, "C:\\Tavelin.log", window);
+    SaveRunLog(logOf(lines), "C:\\Tavelin.log", window);
     EXPECT_EQ(window.events, std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."});
 }
 

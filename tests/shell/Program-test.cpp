@@ -74,7 +74,7 @@ private slots:
             QVERIFY(!dynamic_cast<TfHelp&>(*fHelp).isVisible());
             QVERIFY(fMain->Core().FFirstActivation);
             QVERIFY(!fMain->Core().Runs().FAutoRun);
-            QVERIFY(fMain->Core().Runs().FLog.empty());
+            QVERIFY(fMain->Core().Runs().FLog.Empty());
             checked = true;
             // The close box: the program ends, the window is not hidden by it.
             fMain->close();
@@ -122,7 +122,8 @@ private slots:
         bool stayedIdle = false;
         WhenReady idle([runs] { return !runs && mainWindowActive(); },
                        [&] {
-                           stayedIdle = fMain->Core().FFirstActivation && !fMain->Core().Runs().FAutoRun &&
+                           stayedIdle = fMain->Core().FFirstActivation &&
+                                        !fMain->Core().Runs().FAutoRun &&
                                         fMain->Caption() == "Quorvel - Tavelin v1.04";
                            fMain->close();
                        });

@@ -88,9 +88,9 @@ TEST_F(MainWindowCoreTest, HelpShowsTheHelpWindowAndTheCloseBoxAsksToEnd) {
 
 TEST_F(MainWindowCoreTest, CreateAndDestroyLeaveAnEmptyLog) {
     const auto core = Started({});
-    core->Runs().FLog = {"a line of an earlier run"};
+    core->Runs().FLog.Add("a line of an earlier run");
     core->FormDestroy();
-    EXPECT_TRUE(core->Runs().FLog.empty());
+    EXPECT_TRUE(core->Runs().FLog.Empty());
 }
 
 } // namespace

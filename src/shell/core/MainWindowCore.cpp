@@ -11,11 +11,11 @@ MainWindowCore::MainWindowCore(RunWindow& window, CommandLine commandLine, std::
 void MainWindowCore::FormCreate() {
     FFirstActivation = true;
     m_run.FAutoRun = false;
-    m_run.FLog.clear();
+    m_run.FLog.Clear();
 }
 
 void MainWindowCore::FormDestroy() {
-    m_run.FLog = {};
+    m_run.FLog.Clear();
 }
 
 void MainWindowCore::FormActivate() {

@@ -1,0 +1,124 @@
+#include "run/RunLogLines.h"
+
+#include "filelist/StringList.h"
+#include "platform/SystemError.h"
+#include "run/FileLines.h"
+#include "run/PrintableText.h"
+#include "run/RunTexts.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace tavelin {
+
+namespace {
+
+// A line of text of its own, rather than one about a file.
+constexpr std::uint8_t kTextLine = 0xFF;
+
+struct Entry {
+    // The file's index, or the text line's index among the texts.
+    std::uint32_t index;
+    std::uint32_t errorCode;
+    std::uint8_t kind;
+};
+
+} // namespace
+
+std::string FileLineWhat(FileLineKind kind, std::uint32_t errorCode) {
+    switch (kind) {
+    case FileLineKind::Compressing:
+        return kCompressing;
+    case FileLineKind::Decompressing:
+        return kDecompressing;
+    case FileLineKind::NoAction:
+        return kNoAction;
+    case FileLineKind::Error:
+        break;
+    }
+    return kFileError + SystemErrorText(errorCode);
+}
+
+struct RunLogLines::Storage {
+    std::vector<Entry> entries;
+    std::vector<std::string> texts;
+    std::shared_ptr<const TStringList> files;
+    std::string lastIndex;
+
+    void render(const Entry& entry, std::string& line) const {
+        if (entry.kind == kTextLine) {
+            line = texts[entry.index];
+            return;
+        }
+        AssignFileCaption(line, entry.index, lastIndex,
+                          FileLineWhat(static_cast<FileLineKind>(entry.kind), entry.errorCode));
+        line.append(kLogSeparator);
+        AppendPrintable(line, files->Strings(entry.index));
+    }
+};
+
+RunLogLines::RunLogLines() : m_storage(std::make_unique<Storage>()) {}
+RunLogLines::~RunLogLines() = default;
+RunLogLines::RunLogLines(RunLogLines&&) noexcept = default;
+RunLogLines& RunLogLines::operator=(RunLogLines&&) noexcept = default;
+
+void RunLogLines::Clear() {
+    *m_storage = Storage();
+}
+
+void RunLogLines::Add(std::string_view line) {
+    if (m_storage->texts.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("Run log too long");
+    m_storage->entries.push_back(
+        {static_cast<std::uint32_t>(m_storage->texts.size()), 0, kTextLine});
+    m_storage->texts.emplace_back(line);
+}
+
+void RunLogLines::AddJoined(std::string_view first, std::string_view second) {
+    std::string line;
+    line.reserve(first.size() + sizeof(kLogSeparator) - 1 + second.size());
+    line.append(first).append(kLogSeparator).append(second);
+    Add(line);
+}
+
+void RunLogLines::UseFileList(std::shared_ptr<const TStringList> fileList) {
+    m_storage->lastIndex = std::to_string(static_cast<std::int64_t>(fileList->Count()) - 1);
+    m_storage->files = std::move(fileList);
+}
+
+void RunLogLines::AddFileLine(std::size_t index, FileLineKind kind, std::uint32_t errorCode) {
+    if (!m_storage->files || index >= m_storage->files->Count())
+        throw std::out_of_range("No listed file for the log line");
+    m_storage->entries.push_back(
+        {static_cast<std::uint32_t>(index), errorCode, static_cast<std::uint8_t>(kind)});
+}
+
+void RunLogLines::Reserve(std::size_t lines) {
+    m_storage->entries.reserve(lines);
+}
+
+std::size_t RunLogLines::Count() const noexcept {
+    return m_storage->entries.size();
+}
+
+std::string RunLogLines::Line(std::size_t index) const {
+    std::string line;
+    m_storage->render(m_storage->entries.at(index), line);
+    return line;
+}
+
+std::vector<std::string> RunLogLines::Lines() const {
+    std::vector<std::string> lines;
+    ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+void RunLogLines::ForEachLine(const std::function<void(std::string_view)>& write) const {
+    std::string line;
+    for (const Entry& entry : m_storage->entries) {
+        m_storage->render(entry, line);
+        write(line);
+    }
+}
+
+} // namespace tavelin
