@@ -2,6 +2,7 @@
 
 #include "Sha256Hasher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -77,14 +78,14 @@ std::string Sha256Uncached(const std::filesystem::path& file) {
     return hasher.finish();
 }
 
-bool HasEncodedExtents(const std::filesystem::path& file) {
+std::vector<Extent> ExtentsOf(const std::filesystem::path& file) {
     const Descriptor fd(file, O_RDONLY | O_CLOEXEC);
     constexpr std::uint32_t kBatch = 256;
     std::vector<std::uint64_t> storage(
         (sizeof(fiemap) + kBatch * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1);
     auto* map = reinterpret_cast<fiemap*>(storage.data());
-    std::uint64_t start = 0;
-    for (;;) {
+    std::vector<Extent> extents;
+    for (std::uint64_t start = 0;;) {
         *map = fiemap{};
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
@@ -93,16 +94,23 @@ bool HasEncodedExtents(const std::filesystem::path& file) {
         if (ioctl(fd.get(), FS_IOC_FIEMAP, map) != 0)
             throwErrno("FIEMAP " + file.string());
         if (map->fm_mapped_extents == 0)
-            return false;
+            return extents;
         for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
             const fiemap_extent& extent = map->fm_extents[i];
-            if (extent.fe_flags & FIEMAP_EXTENT_ENCODED)
-                return true;
+            extents.push_back(
+                {extent.fe_logical, extent.fe_physical, extent.fe_length, extent.fe_flags});
             if (extent.fe_flags & FIEMAP_EXTENT_LAST)
-                return false;
+                return extents;
             start = extent.fe_logical + extent.fe_length;
         }
     }
+}
+
+bool HasEncodedExtents(const std::filesystem::path& file) {
+    const std::vector<Extent> extents = ExtentsOf(file);
+    return std::any_of(extents.begin(), extents.end(), [](const Extent& extent) {
+        return (extent.flags & FIEMAP_EXTENT_ENCODED) != 0;
+    });
 }
 
 std::set<int> ExtentCompressionTypes(const std::filesystem::path& file) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavelin::test {
 
@@ -14,6 +16,19 @@ std::string Sha256Uncached(const std::filesystem::path& file);
 
 // SHA-256 (lower-case hex) of the bytes given.
 std::string Sha256(std::string_view bytes);
+
+// One extent of a file's data as FIEMAP maps it.
+struct Extent {
+    std::uint64_t logical = 0;
+    std::uint64_t physical = 0;
+    std::uint64_t length = 0;
+    std::uint32_t flags = 0;
+    friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+// The extents of the file's data once what is pending has been written.
+// Throws std::system_error when they cannot be read.
+std::vector<Extent> ExtentsOf(const std::filesystem::path& file);
 
 // True when any extent of the file, after a sync, is stored encoded (compressed).
 // Throws std::system_error when the extents cannot be read.
