@@ -3,6 +3,7 @@
 #include "run/RunServices.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace tavelin::test {
 
@@ -23,6 +24,12 @@ public:
         return now;
     }
 
+    void SetCompression(ListedFile& file, CompressionState state) const override {
+        if (beforeChange)
+            beforeChange();
+        RunServices::SetCompression(file, state);
+    }
+
     unsigned FilesInFlight() const override {
         return filesInFlight != 0 ? filesInFlight : RunServices::FilesInFlight();
     }
@@ -30,6 +37,9 @@ public:
     mutable std::uint32_t ticks = 1000000;
     std::uint32_t tickStep = 0;
     unsigned filesInFlight = 0;
+    // Runs before each change of a file, on the worker thread that makes it,
+    // once the file is open and writable.
+    std::function<void()> beforeChange;
 };
 
 } // namespace tavelin::test

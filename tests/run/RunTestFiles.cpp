@@ -32,6 +32,17 @@ void InstallRecordingProgram(const fs::path& folder, const std::string& name,
     setenv("PATH", newPath.c_str(), 1);
 }
 
+std::vector<std::string> PassLinesFor(const std::vector<std::string>& log,
+                                      const std::string& programPath) {
+    std::vector<std::string> lines;
+    for (const std::string& line : log) {
+        if (line.starts_with("(") && line.ends_with(" - " + programPath)) {
+            lines.push_back(line.substr(line.find(") ") + 2));
+        }
+    }
+    return lines;
+}
+
 bool WaitForFile(const fs::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(file)) {

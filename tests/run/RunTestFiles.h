@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tavelin::test {
 
@@ -12,6 +13,11 @@ std::string ReadBytes(const std::filesystem::path& file);
 // started it writes its arguments, one per line, to the file record, all at once.
 void InstallRecordingProgram(const std::filesystem::path& folder, const std::string& name,
                              const std::filesystem::path& record);
+
+// The lines the pass logged for the file at programPath, in order and
+// without their numbers: "Compressing... - C:\\path", "ERROR: ... - C:\\path".
+std::vector<std::string> PassLinesFor(const std::vector<std::string>& log,
+                                      const std::string& programPath);
 
 // Waits up to ten seconds for the file to appear; true when it did.
 bool WaitForFile(const std::filesystem::path& file);

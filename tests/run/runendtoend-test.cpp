@@ -4,17 +4,25 @@
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
 #include "platform/Compression.h"
+#include "platform/FileAttributes.h"
 #include "platform/Paths.h"
+#include "platform/posix/StatxAttributes.h"
 #include "support/BtrfsMount.h"
+#include "support/EntryState.h"
 #include "support/FileProbe.h"
 #include "support/RunProgram.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavelin {
 namespace {
@@ -181,6 +189,178 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
     EXPECT_EQ(control.FLog.Lines().back(),
               "Done.  Log file saved to Tavelin.log. - Files Checked:8  "
               "Comp'd:0MB  Decomp'd:0MB   N/A:7MB");
+}
+
+// The compressed bit of the entry's attribute word, as a listing sees it.
+bool IsMarkedCompressed(const fs::path& entry) {
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, entry.c_str(), AT_SYMLINK_NOFOLLOW, posix::kStatxMask, &status), 0);
+    return posix::AttributeWordFromStatx(status, entry.filename().string()) & faCompressed;
+}
+
+// Writes data that does not compress to the file, up to the given size or
+// until the file system is full.
+void WriteNoise(const fs::path& file, std::uint64_t upTo) {
+    std::mt19937_64 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << file;
+    for (std::uint64_t written = 0; written < upTo;) {
+        const ssize_t count =
+            write(fd, noise.data(), std::min<std::uint64_t>(noise.size(), upTo - written));
+        if (count <= 0)
+            break;
+        written += static_cast<std::uint64_t>(count);
+    }
+    fsync(fd);
+    close(fd);
+}
+
+// Young compressed files on a file system with room for two and a half of
+// them decompressed; btrfs rewrites what room there is for and may say nothing
+// of the rest. Each file the run could not decompress has its error line and
+// stays compressed, marked as such; none is reported done with data still
+// compressed.
+TEST(RunEndToEnd, DecompressionShortOfSpaceFailsAndLeavesTheFileCompressedAndMarked) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("compress=zstd", 130'000'000, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(btrfs, whyNot);
+    SetDriveRoot(btrfs->path());
+    constexpr int kFiles = 12;
+    constexpr std::size_t kFileBytes = 1'000'000;
+    const fs::path tree = btrfs->path() / "tree";
+    fs::create_directories(tree);
+    const std::string text = test::CompressibleText(kFileBytes);
+    std::vector<std::string> names;
+    for (int index = 0; index < kFiles; ++index) {
+        names.push_back("young" + std::to_string(index));
+        test::WriteFile(tree / names.back(), text);
+        NtfsSetFileCompression(ProgramPath(names.back()), CompressionState::Default);
+    }
+    // Room for some of the files, once the rest of the space is taken.
+    const fs::path room = btrfs->path() / "room";
+    ASSERT_NO_FATAL_FAILURE(WriteNoise(room, 5 * kFileBytes / 2));
+    ASSERT_NO_FATAL_FAILURE(WriteNoise(btrfs->path() / "fill", UINT64_MAX));
+    fs::remove(room);
+    sync();
+
+    test::RecordingWindow window;
+    window.path = "C:\\tree\\*";
+    window.doDefrag = false;
+    RunControl control(window, "C:\\");
+    control.bGoClick();
+
+    const std::string digest = test::Sha256(text);
+    int failed = 0;
+    int done = 0;
+    for (const std::string& name : names) {
+        const fs::path file = tree / name;
+        const Lines lines = test::PassLinesFor(control.FLog.Lines(), ProgramPath(name));
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_EQ(lines.front(), "Decompressing... - " + ProgramPath(name));
+        if (lines.size() == 1) {
+            ++done;
+            EXPECT_FALSE(test::HasEncodedExtents(file)) << name;
+            EXPECT_FALSE(IsMarkedCompressed(file)) << name;
+        } else {
+            ++failed;
+            EXPECT_EQ(lines.back(), "ERROR: No space left on device - " + ProgramPath(name));
+            EXPECT_TRUE(test::HasEncodedExtents(file)) << name;
+            EXPECT_TRUE(IsMarkedCompressed(file)) << name;
+        }
+        EXPECT_EQ(test::Sha256Uncached(file), digest) << name;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(done, 0);
+}
+
+// The space btrfs counts for the entries: total, exclusive and shared bytes.
+std::string SpaceTaken(const std::vector<fs::path>& entries) {
+    std::vector<std::string> command = {"btrfs", "filesystem", "du", "-s", "--raw"};
+    for (const fs::path& entry : entries)
+        command.push_back(entry.string());
+    std::string output;
+    EXPECT_EQ(test::RunProgram(command, output), 0) << output;
+    return output;
+}
+
+// Files that share their data with a snapshot or with reflink copies are
+// left alone, as rewriting them would unshare the data: the space the file
+// system counts stays as it was, and each has its error line.
+TEST(RunEndToEnd, FilesSharingTheirDataKeepItSharedAndAreReportedSo) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("", &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(btrfs, whyNot);
+    SetDriveRoot(btrfs->path());
+    const fs::path volume = btrfs->path() / "volume";
+    const fs::path tree = volume / "tree";
+    const fs::path outside = btrfs->path() / "outside";
+    std::string output;
+    ASSERT_EQ(test::RunProgram({"btrfs", "subvolume", "create", volume.string()}, output), 0)
+        << output;
+    fs::create_directories(tree);
+    fs::create_directories(outside);
+    const auto write = [](const fs::path& file, double ageInDays) {
+        test::WriteFile(file, test::CompressibleText(1'000'000));
+        test::SetAgeInDays(file, ageInDays);
+    };
+    const auto reflink = [&](const fs::path& from, const fs::path& to) {
+        ASSERT_EQ(test::RunProgram({"cp", "--reflink=always", "--preserve=timestamps",
+                                    from.string(), to.string()},
+                                   output),
+                  0)
+            << output;
+    };
+    write(tree / "old in the snapshot", 100);
+    write(tree / "young compressed in the snapshot", 1);
+    NtfsSetFileCompression("C:\\volume\\tree\\young compressed in the snapshot",
+                           CompressionState::Default);
+    test::SetAgeInDays(tree / "young compressed in the snapshot", 1);
+    ASSERT_EQ(test::RunProgram({"btrfs", "subvolume", "snapshot", volume.string(),
+                                (btrfs->path() / "snapshot").string()},
+                               output),
+              0)
+        << output;
+    write(tree / "old reflinked", 100);
+    ASSERT_NO_FATAL_FAILURE(reflink(tree / "old reflinked", tree / "old reflink copy"));
+    write(outside / "source", 100);
+    ASSERT_NO_FATAL_FAILURE(reflink(outside / "source", tree / "old partly shared"));
+    test::AppendToFile(tree / "old partly shared", test::CompressibleText(300'000));
+    test::SetAgeInDays(tree / "old partly shared", 100);
+    write(tree / "old of its own", 100);
+
+    const std::vector<std::string> sharing = {"old in the snapshot",
+                                              "young compressed in the snapshot", "old reflinked",
+                                              "old reflink copy", "old partly shared"};
+    std::vector<fs::path> measured = {btrfs->path() / "snapshot", outside};
+    std::map<std::string, std::vector<test::Extent>> extentsBefore;
+    for (const std::string& name : sharing) {
+        measured.push_back(tree / name);
+        extentsBefore[name] = test::ExtentsOf(tree / name);
+    }
+    const std::string spaceBefore = SpaceTaken(measured);
+
+    test::RecordingWindow window;
+    window.path = "C:\\volume\\tree\\*";
+    window.doDefrag = false;
+    RunControl control(window, "C:\\");
+    control.bGoClick();
+
+    EXPECT_EQ(SpaceTaken(measured), spaceBefore);
+    for (const std::string& name : sharing) {
+        const std::string path = "C:\\volume\\tree\\" + name;
+        const Lines lines = test::PassLinesFor(control.FLog.Lines(), path);
+        ASSERT_EQ(lines.size(), 2u) << name;
+        EXPECT_EQ(lines.back(), "ERROR: The data is shared with a snapshot or another file, so "
+                                "rewriting it would take more space, not less - " +
+                                    path);
+        EXPECT_EQ(test::ExtentsOf(tree / name), extentsBefore[name]) << name;
+    }
+    EXPECT_EQ(test::PassLinesFor(control.FLog.Lines(), "C:\\volume\\tree\\old of its own"),
+              Lines{"Compressing... - C:\\volume\\tree\\old of its own"});
+    EXPECT_TRUE(test::HasEncodedExtents(tree / "old of its own"));
 }
 
 } // namespace

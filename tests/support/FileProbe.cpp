@@ -85,8 +85,7 @@ std::vector<Extent> ExtentsOf(const std::filesystem::path& file) {
         (sizeof(fiemap) + kBatch * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1);
     auto* map = reinterpret_cast<fiemap*>(storage.data());
     std::vector<Extent> extents;
-    std::uint64_t start = 0;
-    for (;;) {
+    for (std::uint64_t start = 0;;) {
         *map = fiemap{};
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;

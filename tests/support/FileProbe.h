@@ -17,7 +17,7 @@ std::string Sha256Uncached(const std::filesystem::path& file);
 // SHA-256 (lower-case hex) of the bytes given.
 std::string Sha256(std::string_view bytes);
 
-// One extent of a file as FIEMAP maps it.
+// One extent of a file's data as FIEMAP maps it.
 struct Extent {
     std::uint64_t logical = 0;
     std::uint64_t physical = 0;
@@ -26,7 +26,7 @@ struct Extent {
     friend bool operator==(const Extent&, const Extent&) = default;
 };
 
-// The file's extents after a sync, in the order of the file.
+// The extents of the file's data once what is pending has been written.
 // Throws std::system_error when they cannot be read.
 std::vector<Extent> ExtentsOf(const std::filesystem::path& file);
 

@@ -99,8 +99,13 @@ bool ListedFile::SetAttributes(std::uint32_t attributes) {
     const mode_t mode = status.stx_mode & kPermissionBits;
     const FileIdentity identity = posix::IdentityFromStatx(status);
     if (attributes & faReadOnly) {
-        if ((mode & kWriteBits) == 0)
+        // Write permission taken back already (by the file's owner, say):
+        // the record of it must go too, or a later start would take write
+        // permission the owner gives the file again.
+        if ((mode & kWriteBits) == 0) {
+            posix::ForgetAddedWritePermission(identity);
             return true;
+        }
         if (const int code = m_handle->changeMode(mode & ~kWriteBits))
             return fail(code);
         posix::ForgetAddedWritePermission(identity);

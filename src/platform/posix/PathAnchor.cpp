@@ -4,6 +4,7 @@
 #include "platform/posix/AnchoredOpen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -35,8 +36,12 @@ std::optional<std::string> restBelowAnchor(const Anchor& current, std::string_vi
     if (!path.starts_with(current.folderText))
         return std::nullopt;
     std::string_view rest = path.substr(current.folderText.size());
-    // A drive or a root after the folder text names another place.
-    if (rest.starts_with('\\') || rest.find(':') != std::string_view::npos)
+    // A root after the folder text, or a drive after an empty one, names
+    // another place. Below a folder a colon is part of a name (Linux allows
+    // it), and such a path must not escape the anchor.
+    const bool startsWithDrive =
+        rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]));
+    if (rest.starts_with('\\') || (current.folderText.empty() && startsWithDrive))
         return std::nullopt;
     if (rest.empty())
         return ".";
