@@ -2,7 +2,6 @@
 // folders for symbolic links to a folder of root's beside the tree while the
 // run goes on: nothing outside the walked folder may change.
 #include "run/RunControl.h"
-#include "run/RunServices.h"
 
 #include "FakeRunServices.h"
 #include "RecordingWindow.h"
@@ -130,17 +129,6 @@ std::string CaseName(const Case& c) {
 void PrintTo(const Case& c, std::ostream* out) {
     *out << CaseName(c);
 }
-
-// One file in flight at a time: when the pass first shows a file, no other
-// file's change has begun, so a swap then is met by every later file.
-class OneFileInFlight : public RunServices {
-public:
-    OneFileInFlight() { RunServices::SetCurrent(this); }
-    ~OneFileInFlight() override { RunServices::SetCurrent(nullptr); }
-    OneFileInFlight(const OneFileInFlight&) = delete;
-    OneFileInFlight& operator=(const OneFileInFlight&) = delete;
-    unsigned FilesInFlight() const override { return 1; }
-};
 
 class FolderSwap : public ::testing::TestWithParam<Case> {
 protected:
@@ -286,9 +274,10 @@ TEST_P(FolderSwap, LeavesEverythingOutsideTheWalkedFolderAsItWas) {
     };
     std::set<fs::path> swappedFolders;
     bool passStarted = false;
-    std::optional<OneFileInFlight> oneFileInFlight;
+    // One file in flight at a time: when the pass first shows a file, no
+    // other file's change has begun, so a swap then is met by every later file.
     if (attack == Attack::SwapAtPassStart)
-        oneFileInFlight.emplace();
+        services.filesInFlight = 1;
     window.onPump = [&] {
         for (const fs::path& folder : folderReads.Closed())
             if (swappedFolders.insert(folder).second)
