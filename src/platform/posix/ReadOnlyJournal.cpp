@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -90,20 +91,35 @@ private:
             return 0;
         if (const int code = OpenStateFolder(StateFolderUse::CreateIfMissing, m_folder))
             return code;
+        // Made under a name the repair passes over, and given its own only
+        // once locked: a start of the program in that instant must not take
+        // it for the journal of a program that has ended.
         std::random_device random;
+        std::string madeAs;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_name = "readonly-" + std::to_string(getpid()) + "-" + std::to_string(random()) +
-                     std::string(kJournalEnding);
+            const std::string stem =
+                "readonly-" + std::to_string(getpid()) + "-" + std::to_string(random());
+            madeAs = stem + ".new";
+            m_name = stem + std::string(kJournalEnding);
             m_file = FileDescriptor(
-                openat(m_folder.get(), m_name.c_str(),
+                openat(m_folder.get(), madeAs.c_str(),
                        O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (m_file || errno != EEXIST)
                 break;
         }
         if (!m_file)
             return errno;
+        if (flock(m_file.get(), LOCK_EX | LOCK_NB) != 0 ||
+            renameat2(m_folder.get(), madeAs.c_str(), m_folder.get(), m_name.c_str(),
+                      RENAME_NOREPLACE) != 0) {
+            const int code = errno;
+            unlinkat(m_folder.get(), madeAs.c_str(), 0);
+            m_file = FileDescriptor();
+            m_folder = FileDescriptor();
+            return code;
+        }
         // The new name must last as well as the records written under it.
-        if (flock(m_file.get(), LOCK_EX | LOCK_NB) != 0 || fsync(m_folder.get()) != 0) {
+        if (fsync(m_folder.get()) != 0) {
             const int code = errno;
             remove();
             return code;
