@@ -11,11 +11,11 @@ namespace tavelin {
 namespace {
 
 bool WriteLogFile(const std::vector<std::string>& lines, const std::string& logFilePath) {
-    const auto posixPath = ToPosixPath(logFilePath);
-    if (!posixPath) {
+    const auto systemPath = SystemPath(logFilePath);
+    if (!systemPath) {
         return false;
     }
-    std::ofstream file(*posixPath, std::ios::binary | std::ios::trunc);
+    std::ofstream file(*systemPath, std::ios::binary | std::ios::trunc);
     for (const auto& line : lines) {
         file.write(line.data(), static_cast<std::streamsize>(line.size()));
         file.write("\r\n", 2);

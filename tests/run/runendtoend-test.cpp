@@ -4,7 +4,7 @@
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
 #include "platform/Compression.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
 #include "support/RunProgram.h"

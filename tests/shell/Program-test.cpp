@@ -1,5 +1,5 @@
 #include "ShellTesting.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "shell/Program.h"
 #include "shell/TfHelp.h"
 #include "shell/TfMain.h"

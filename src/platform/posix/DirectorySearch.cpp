@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/WildcardMatches.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>

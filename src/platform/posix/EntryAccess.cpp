@@ -1,6 +1,6 @@
 #include "platform/posix/EntryAccess.h"
 
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/EntryAccess.h"
 #include "platform/posix/StatxAttributes.h"
 

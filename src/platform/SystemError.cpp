@@ -1,8 +1,5 @@
 #include "platform/SystemError.h"
 
-#include <climits>
-#include <cstring>
-
 namespace tavelin {
 
 namespace {
@@ -23,15 +20,6 @@ std::string TrimmedErrorText(std::string_view text) {
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.'))
         text.remove_suffix(1);
     return std::string(text);
-}
-
-std::string SystemErrorText(std::uint32_t code) {
-    // glibc makes up "Unknown error N" for a code it has no text for; the
-    // program expects an empty text then.
-    if (code > INT_MAX || strerrordesc_np(static_cast<int>(code)) == nullptr)
-        return {};
-    char buffer[256];
-    return TrimmedErrorText(strerror_r(static_cast<int>(code), buffer, sizeof buffer));
 }
 
 } // namespace tavelin
