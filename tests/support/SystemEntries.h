@@ -43,6 +43,8 @@ public:
 
 private:
     std::filesystem::path m_link;
+    // Made by the host under Wine, and removed by it.
+    bool m_hostLink = false;
 };
 
 } // namespace tavelin::test
