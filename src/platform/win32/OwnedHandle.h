@@ -40,4 +40,11 @@ struct FindHandleCloser {
 // An open directory search of FindFirstFileExW.
 using FindHandle = OwnedHandle<FindHandleCloser>;
 
+struct KernelHandleCloser {
+    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
+};
+
+// An open file, process or thread: any handle that CloseHandle closes.
+using KernelHandle = OwnedHandle<KernelHandleCloser>;
+
 } // namespace tavelin::win32

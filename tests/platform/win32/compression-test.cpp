@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/SystemError.h"
 #include "platform/win32/CompressionCalls.h"
+#include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf16.h"
 #include "support/FileWriting.h"
 #include "support/ProcessProbe.h"
@@ -258,19 +259,17 @@ TEST_F(RealFileCompression, VolumeWithoutCompressionRefusesEveryFileWithNotSuppo
         SCOPED_TRACE(static_cast<int>(state));
         expectRefused(state, ERROR_NOT_SUPPORTED);
         // Nothing holds the file open any more: no sharing at all is granted.
-        const HANDLE alone = CreateFileW(m_file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
-        EXPECT_NE(alone, INVALID_HANDLE_VALUE);
-        CloseHandle(alone);
+        const win32::KernelHandle alone(CreateFileW(m_file.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(alone);
     }
 }
 
 TEST_F(RealFileCompression, FileOpenElsewhereForWritingIsASharingViolation) {
-    const HANDLE writer = CreateFileW(m_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const win32::KernelHandle writer(CreateFileW(m_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
     expectRefused(CompressionState::Default, ERROR_SHARING_VIOLATION);
-    CloseHandle(writer);
 }
 
 TEST_F(RealFileCompression, MissingFileOrFolderIsNotFound) {

@@ -1,6 +1,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/FileAttributes.h"
 #include "platform/SystemError.h"
+#include "platform/win32/OwnedHandle.h"
 #include "support/FileWriting.h"
 #include "support/ProgramFolder.h"
 #include "support/SystemEntries.h"
@@ -60,10 +61,17 @@ TEST_F(Win32DirectorySearchTest, NamesOutsideTheAnsiCodePageComeBackAsUtf8) {
 }
 
 TEST_F(Win32DirectorySearchTest, EntryCarriesAttributesSizeAndTimeToThe100Nanoseconds) {
-    const fs::path big = m_root.path() / "big.bin";
-    test::WriteFile(big, "");
     // Five gigabytes, sparse where the file system can, so both halves of the size count.
-    fs::resize_file(big, 5'000'000'123ull);
+    const fs::path big = m_root.path() / "big.bin";
+    {
+        const win32::KernelHandle file(CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file) << GetLastError();
+        LARGE_INTEGER size;
+        size.QuadPart = 5'000'000'123;
+        EXPECT_TRUE(SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN));
+        EXPECT_TRUE(SetEndOfFile(file.get())) << GetLastError();
+    }
     const FileTime written = FileTime::FromInt64(132'000'000'001'234'567);
     test::SetLastWriteTime(big, written);
     test::MakeFileWithAttributes(m_root.path(), "rhs", faReadOnly | faHidden | faSysFile);

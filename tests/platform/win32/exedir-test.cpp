@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/win32/CommandLineParameter.h"
+#include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf16.h"
 #include "support/TempDir.h"
 
@@ -20,10 +21,6 @@ TEST(Win32ExeDir, IsTheExecutablesFolderWithItsBackslash) {
               win32::Utf8FromUtf16(test::ProbeProgramPath().parent_path().wstring()) + "\\");
     EXPECT_TRUE(IsExistingDirectory(exeDir));
 }
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
 
 // The probe, copied into a folder whose name lies outside every ANSI code
 // page, reports its folder and its first parameter. (Neither Windows nor
@@ -44,8 +41,8 @@ TEST(Win32ExeDir, FolderOutsideTheAnsiCodePageAndTheCommandLinesFirstParameter) 
     ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                nullptr, nullptr, &startup, &started))
         << GetLastError();
-    const std::unique_ptr<void, HandleCloser> process(started.hProcess);
-    const std::unique_ptr<void, HandleCloser> thread(started.hThread);
+    const win32::KernelHandle process(started.hProcess);
+    const win32::KernelHandle thread(started.hThread);
 
     const std::optional<test::ProbeReport> lines = test::WaitForProbeReport(report);
     ASSERT_TRUE(lines) << "the probe did not report";

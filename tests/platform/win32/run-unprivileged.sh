@@ -13,5 +13,6 @@ if [[ -z "$prefix" || $(id -u) -ne 0 ]]; then
   echo "Skipped: needs root and the unprivileged Wine prefix of 'scripts/test.sh windows'" >&2
   exit 77
 fi
+home=$(dirname "$prefix")
 exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env HOME="$(dirname "$prefix")" WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$@"
+  env HOME="$home" TMPDIR="$home" WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$@"

@@ -19,11 +19,6 @@ namespace tavelin::test {
 
 namespace {
 
-struct HandleCloser {
-    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
-};
-using Handle = win32::OwnedHandle<HandleCloser>;
-
 [[noreturn]] void throwLastError(const std::string& what) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
@@ -51,8 +46,9 @@ std::vector<std::byte> junctionData(const std::wstring& target) {
 bool makeJunction(const std::filesystem::path& link, const std::filesystem::path& target) {
     if (!CreateDirectoryW(link.c_str(), nullptr))
         throwLastError("CreateDirectoryW " + link.string());
-    Handle folder(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    tavelin::win32::KernelHandle folder(
+        CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     std::vector<std::byte> data =
         junctionData(std::filesystem::absolute(target).make_preferred().wstring());
     DWORD returned = 0;
@@ -92,9 +88,10 @@ std::string MakeFileWithAttributes(const std::filesystem::path& folder, std::str
 }
 
 void SetLastWriteTime(const std::filesystem::path& entry, FileTime time) {
-    const Handle file(CreateFileW(entry.c_str(), FILE_WRITE_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const tavelin::win32::KernelHandle file(
+        CreateFileW(entry.c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const FILETIME written{time.LowDateTime, time.HighDateTime};
     if (!file || !SetFileTime(file.get(), nullptr, nullptr, &written))
         throwLastError("SetFileTime " + entry.string());

@@ -19,11 +19,6 @@ template <typename Function> Function wineFunction(const char* name) {
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
 }
 
-struct HandleCloser {
-    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
-};
-using Handle = tavelin::win32::OwnedHandle<HandleCloser>;
-
 } // namespace
 
 bool RunsUnderWine() {
@@ -59,8 +54,8 @@ void StartHostProgram(const char* program, const std::vector<std::string>& argum
                         nullptr, nullptr, &startup, &started))
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 std::string("CreateProcessW ") + program);
-    const Handle process(started.hProcess);
-    const Handle thread(started.hThread);
+    const tavelin::win32::KernelHandle process(started.hProcess);
+    const tavelin::win32::KernelHandle thread(started.hThread);
 }
 
 } // namespace tavelin::test::wine
