@@ -382,6 +382,10 @@ TEST_F(GatherFileListTest, FolderDeletedDuringTheWalkOrTheListingAddsNothing) {
 }
 
 TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
+    // The system may keep handles of its own from the first search on (Wine
+    // does); they are not the listing's.
+    TStringList warmUp;
+    GatherFileList(at("*"), 63, warmUp, TAttrMatchMode::mmAny, 0, "", nullptr, nullptr);
     const std::size_t descriptorsBefore = test::OpenDescriptorCount();
     int filtered = 0;
     g_filterAnswer = [&filtered](std::int32_t, const TSearchRec&) {

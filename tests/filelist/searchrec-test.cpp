@@ -146,6 +146,9 @@ TEST_F(DirectorySearchTest, RelativePatternsSearchTheCurrentFolder) {
 }
 
 TEST_F(DirectorySearchTest, NoDescriptorStaysOpen) {
+    // The system may keep handles of its own from the first search on (Wine
+    // does); they are not the search's.
+    namesFound(at("*"), 63);
     const std::size_t before = test::OpenDescriptorCount();
     {
         TSearchRec abandoned;
