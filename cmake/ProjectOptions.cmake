@@ -4,8 +4,17 @@ target_compile_options(tavelin_options INTERFACE -Wall -Wextra -Wpedantic)
 if(TAVELIN_WERROR)
   target_compile_options(tavelin_options INTERFACE -Werror)
 endif()
+if(TAVELIN_SANITIZE AND TAVELIN_PLATFORM STREQUAL "win32")
+  message(FATAL_ERROR "mingw-w64 has no address or undefined-behaviour sanitizer")
+endif()
 if(TAVELIN_SANITIZE)
   target_compile_options(tavelin_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(tavelin_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(TAVELIN_PLATFORM STREQUAL "win32")
+  # FindExInfoBasic and FIND_FIRST_EX_LARGE_FETCH need Windows 7; windows.h's
+  # min and max macros would hide std::min and std::max.
+  target_compile_definitions(tavelin_options INTERFACE _WIN32_WINNT=0x0601 NOMINMAX
+    WIN32_LEAN_AND_MEAN)
 endif()

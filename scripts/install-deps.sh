@@ -10,6 +10,7 @@ packages=(
   btrfs-progs e2fsprogs util-linux
   xvfb xauth x11-apps xdotool imagemagick
   fonts-wine fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix wine wine64 xdg-utils
 )
 
 missing=()

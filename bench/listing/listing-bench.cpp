@@ -7,8 +7,8 @@
 
 #include "filelist/GatherFileList.h"
 #include "platform/FileAttributes.h"
-#include "platform/Paths.h"
 #include "platform/TickCount.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/FileDescriptor.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // starts the writing, while the run returns when it is done. Target: the run
 // takes at most 1.10 times as long. Needs root.
 #include "NullWindow.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "run/RunControl.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"

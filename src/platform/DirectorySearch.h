@@ -24,9 +24,10 @@ enum class SearchDetail {
     // Every field of every entry.
     Full,
     // For callers that only look for folders: an entry that is not a folder,
-    // and "." and "..", carries only its name and the kind bits (directory,
-    // reparse point, system, hidden); its size, time and read-only bit stay
-    // zero. Other folders are described fully. Saves a status query per file.
+    // and "." and "..", may carry only its name and the kind bits (directory,
+    // reparse point, system, hidden), its size, time and read-only bit zero.
+    // Other folders are described fully. Saves a status query per file where
+    // the system needs one (Linux); Windows' search describes every entry.
     KindOnly,
 };
 

@@ -11,8 +11,9 @@ bool IsExistingDirectory(std::string_view path);
 // True only if the path's attributes can be read and lack the directory bit.
 bool IsExistingFile(std::string_view path);
 
-// Sets the read-only bit of the entry itself (a symbolic link is not
-// followed); other bits are not stored. False with the last error set on failure.
+// Sets the attribute word of the entry itself (a symbolic link is not
+// followed) as far as the system keeps it: Windows keeps the word as given,
+// Linux only its read-only bit. False with the last error set on failure.
 bool SetFileAttributeWord(std::string_view path, std::uint32_t attributes);
 
 // Removes a file (never a folder). False with the last error set on failure.

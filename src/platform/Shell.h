@@ -4,8 +4,10 @@
 
 namespace tavelin {
 
-// Starts the program found on PATH (or the desktop's viewer for "notepad")
-// detached, without a shell; returns at once and reports nothing.
+// Starts the program, found by a bare name such as "notepad" or "defrag" the
+// way the system's shell finds programs (on Linux: on PATH, and "notepad" is
+// the desktop's viewer), with the parameters; returns at once, waits for
+// nothing and reports nothing.
 void ShellOpen(std::string_view program, std::string_view parameters);
 
 } // namespace tavelin

@@ -3,9 +3,10 @@
 #include "platform/Errors.h"
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
-#include "support/BtrfsMount.h"
-#include "support/FileProbe.h"
+#include "support/FileWriting.h"
 #include "support/ProcessProbe.h"
+#include "support/ProgramFolder.h"
+#include "support/SystemEntries.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kPlainFileBits;
 
 constexpr TGatherOptions kRunOptions = lfFullPaths | lfRecurse | lfAttachInfo;
 
@@ -64,40 +65,43 @@ int walkEntries(const fs::path& folder) {
     return count;
 }
 
-// Drive C: is rooted in a fresh folder holding a small tree:
-//   f1.txt .hid a\fa.txt a\a1\fa1.txt a\a2\fa2.txt b\fb.txt b\b1\fb1.txt
+// A fresh folder holding a small tree, with hid a hidden file:
+//   f1.txt hid a\fa.txt a\a1\fa1.txt a\a2\fa2.txt b\fb.txt b\b1\fb1.txt
 class GatherFileListTest : public ::testing::Test {
 protected:
     GatherFileListTest() {
-        SetDriveRoot(root().string());
         for (const char* folder : {"a", "a/a1", "a/a2", "b", "b/b1"})
             fs::create_directory(root() / folder);
-        for (const char* file : {"f1.txt", ".hid", "a/fa.txt", "a/a1/fa1.txt", "a/a2/fa2.txt",
-                                 "b/fb.txt", "b/b1/fb1.txt"})
+        for (const char* file :
+             {"f1.txt", "a/fa.txt", "a/a1/fa1.txt", "a/a2/fa2.txt", "b/fb.txt", "b/b1/fb1.txt"})
             test::WriteFile(root() / file, "abc");
+        m_hid = test::MakeFileWithAttributes(root(), "hid", faHidden);
+        test::AppendToFile(root() / m_hid, "abc");
+        m_allFiles = {
+            at("f1.txt"),         at(m_hid),       at("a\\fa.txt"),     at("a\\a1\\fa1.txt"),
+            at("a\\a2\\fa2.txt"), at("b\\fb.txt"), at("b\\b1\\fb1.txt")};
         g_abortCalls = 0;
         g_abortAnswer = [](int) { return true; };
         g_filterAnswer = [](std::int32_t, const TSearchRec&) { return true; };
     }
-    ~GatherFileListTest() override {
-        SetDriveRoot("/");
-        fs::current_path(m_previousFolder);
-    }
+    ~GatherFileListTest() override { fs::current_path(m_previousFolder); }
 
     const fs::path& root() const { return m_root.path(); }
+    // The program's path of an entry below the folder.
+    std::string at(std::string_view below) const { return m_folder.text() + std::string(below); }
 
-    const std::set<std::string> m_allFiles{
-        "C:\\f1.txt",         "C:\\.hid",      "C:\\a\\fa.txt",     "C:\\a\\a1\\fa1.txt",
-        "C:\\a\\a2\\fa2.txt", "C:\\b\\fb.txt", "C:\\b\\b1\\fb1.txt"};
+    std::string m_hid;
+    std::set<std::string> m_allFiles;
 
 private:
     test::TempDir m_root;
+    test::ProgramFolder m_folder{m_root.path()};
     fs::path m_previousFolder = fs::current_path();
 };
 
 TEST_F(GatherFileListTest, ListsRootFirstThenLevelByLevel) {
     TStringList list;
-    ASSERT_TRUE(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+    ASSERT_TRUE(GatherFileList(at("*"), 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
                                filesOnly, scriptedAbort));
     EXPECT_EQ(textSet(list), m_allFiles);
 
@@ -111,15 +115,15 @@ TEST_F(GatherFileListTest, ListsRootFirstThenLevelByLevel) {
         }
     }
     ASSERT_EQ(folders.size(), 6u);
-    EXPECT_EQ(folders[0], "C:\\");
-    const bool aFirst = folders[1] == "C:\\a\\";
+    EXPECT_EQ(folders[0], at(""));
+    const bool aFirst = folders[1] == at("a\\");
     const std::vector<std::string> aBelow{folders.begin() + (aFirst ? 3 : 4),
                                           folders.begin() + (aFirst ? 5 : 6)};
     EXPECT_EQ(std::set<std::string>(folders.begin() + 1, folders.begin() + 3),
-              (std::set<std::string>{"C:\\a\\", "C:\\b\\"}));
+              (std::set<std::string>{at("a\\"), at("b\\")}));
     EXPECT_EQ(std::set<std::string>(aBelow.begin(), aBelow.end()),
-              (std::set<std::string>{"C:\\a\\a1\\", "C:\\a\\a2\\"}));
-    EXPECT_EQ(folders[aFirst ? 5 : 3], "C:\\b\\b1\\");
+              (std::set<std::string>{at("a\\a1\\"), at("a\\a2\\")}));
+    EXPECT_EQ(folders[aFirst ? 5 : 3], at("b\\b1\\"));
 
     // Every folder was searched twice, with "*.*" and with "*", and the abort
     // function asked for every entry either search delivered.
@@ -129,14 +133,13 @@ TEST_F(GatherFileListTest, ListsRootFirstThenLevelByLevel) {
 TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
     const fs::path modes = root() / "modes";
     fs::create_directory(modes);
-    for (const char* file : {"p", "ro", ".h", ".hro"})
-        test::WriteFile(modes / file, "");
     fs::create_directory(modes / "d");
-    fs::create_symlink("p", modes / "ln");
-    ASSERT_EQ(mkfifo((modes / "fifo").c_str(), 0644), 0);
-    ASSERT_EQ(mkfifo((modes / "rofifo").c_str(), 0444), 0);
-    for (const char* file : {"ro", ".hro"})
-        fs::permissions(modes / file, fs::perms::owner_read);
+    const std::string p = test::MakeFileWithAttributes(modes, "p", 0);
+    const std::string ro = test::MakeFileWithAttributes(modes, "ro", faReadOnly);
+    const std::string h = test::MakeFileWithAttributes(modes, "h", faHidden);
+    const std::string hro = test::MakeFileWithAttributes(modes, "hro", faHidden | faReadOnly);
+    const std::string s = test::MakeFileWithAttributes(modes, "s", faSysFile);
+    const std::string ros = test::MakeFileWithAttributes(modes, "ros", faSysFile | faReadOnly);
 
     std::int32_t filterSawAttrSet = -1;
     g_filterAnswer = [&](std::int32_t attrSet, const TSearchRec& entry) {
@@ -144,32 +147,32 @@ TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
         return entry.EntryName.find('o') != std::string::npos;
     };
     using enum TAttrMatchMode;
-    const std::set<std::string> every{".",    "..", "p",  "ro",   ".h",
-                                      ".hro", "d",  "ln", "fifo", "rofifo"};
+    const std::uint32_t plain = kPlainFileBits;
+    const std::set<std::string> every{".", "..", p, ro, h, hro, "d", s, ros};
     const struct {
         TAttrMatchMode mode;
-        std::int32_t attrSet;
+        std::uint32_t attrSet;
         TFileMatchFunc filter;
         std::set<std::string> names;
     } cases[] = {
         {mmAny, 0, nullptr, every},
-        {mmExact, faReadOnly, nullptr, {"ro"}},
-        {mmExact, faSysFile, nullptr, {"fifo"}},
-        {mmExact, faReadOnly | faHidden, nullptr, {".hro"}},
+        {mmExact, faReadOnly | plain, nullptr, {ro}},
+        {mmExact, faSysFile | plain, nullptr, {s}},
+        {mmExact, faReadOnly | faHidden | plain, nullptr, {hro}},
         {mmExact, faDirectory, nullptr, {".", "..", "d"}},
-        {mmAllOf, faHidden, nullptr, {".h", ".hro"}},
-        {mmAllOf, faReadOnly | faSysFile, nullptr, {"rofifo"}},
+        {mmAllOf, faHidden, nullptr, {h, hro}},
+        {mmAllOf, faReadOnly | faSysFile, nullptr, {ros}},
         {mmAllOf, 0, nullptr, every},
-        {mmOnlyOf, faReadOnly, nullptr, {"p", "ro"}},
-        {mmOnlyOf, faReadOnly | faSysFile, nullptr, {"p", "ro", "fifo", "rofifo"}},
+        {mmOnlyOf, faReadOnly | plain, nullptr, {p, ro}},
+        {mmOnlyOf, faReadOnly | faSysFile | plain, nullptr, {p, ro, s, ros}},
         {mmCustom, 42, nullptr, {}},
-        {mmCustom, 42, scriptedFilter, {"ro", ".hro", "fifo", "rofifo"}},
+        {mmCustom, 42, scriptedFilter, {ro, hro, ros}},
         {static_cast<TAttrMatchMode>(5), 0, scriptedFilter, {}},
     };
     for (const auto& c : cases) {
         TStringList list;
-        EXPECT_TRUE(
-            GatherFileList("C:\\modes\\*", c.attrSet, list, c.mode, 0, "", c.filter, nullptr));
+        EXPECT_TRUE(GatherFileList(at("modes\\*"), static_cast<std::int32_t>(c.attrSet), list,
+                                   c.mode, 0, "", c.filter, nullptr));
         EXPECT_EQ(textSet(list), c.names)
             << "mode " << static_cast<int>(c.mode) << " attrSet " << c.attrSet;
     }
@@ -178,14 +181,14 @@ TEST_F(GatherFileListTest, MatchModesSelectByTheWholeAttributeWord) {
 
 TEST_F(GatherFileListTest, AnyModeTakesFoldersDotAndDotDotAndTheWalkStillEnds) {
     TStringList list;
-    ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, lfFullPaths | lfRecurse, "",
+    ASSERT_TRUE(GatherFileList(at("*"), 0, list, TAttrMatchMode::mmAny, lfFullPaths | lfRecurse, "",
                                nullptr, nullptr));
     const std::set<std::string> listed = textSet(list);
-    for (const char* folder : {"C:\\", "C:\\a\\", "C:\\b\\", "C:\\a\\a1\\"}) {
-        EXPECT_TRUE(listed.contains(std::string(folder) + ".")) << folder;
-        EXPECT_TRUE(listed.contains(std::string(folder) + "..")) << folder;
+    for (const std::string& folder : {at(""), at("a\\"), at("b\\"), at("a\\a1\\")}) {
+        EXPECT_TRUE(listed.contains(folder + ".")) << folder;
+        EXPECT_TRUE(listed.contains(folder + "..")) << folder;
     }
-    EXPECT_TRUE(listed.contains("C:\\a\\a1"));
+    EXPECT_TRUE(listed.contains(at("a\\a1")));
     EXPECT_EQ(list.Count(), m_allFiles.size() + 5 + 2 * 6);
 }
 
@@ -195,50 +198,50 @@ TEST_F(GatherFileListTest, OptionsOnAndOff) {
     using enum TAttrMatchMode;
 
     TStringList bare;
-    GatherFileList("C:\\same.txt", 63, bare, mmCustom, lfRecurse, "", filesOnly, nullptr);
+    GatherFileList(at("same.txt"), 63, bare, mmCustom, lfRecurse, "", filesOnly, nullptr);
     EXPECT_EQ(texts(bare), (std::vector<std::string>{"same.txt", "same.txt"}));
 
     TStringList flat;
-    GatherFileList("C:\\*", 63, flat, mmCustom, lfFullPaths, "", filesOnly, nullptr);
-    EXPECT_EQ(textSet(flat), (std::set<std::string>{"C:\\f1.txt", "C:\\.hid"}));
+    GatherFileList(at("*"), 63, flat, mmCustom, lfFullPaths, "", filesOnly, nullptr);
+    EXPECT_EQ(textSet(flat), (std::set<std::string>{at("f1.txt"), at(m_hid)}));
     EXPECT_EQ(flat.Objects(0), nullptr);
     EXPECT_EQ(flat.Objects(1), nullptr);
 
     TStringList masked;
-    GatherFileList("C:\\*", 63, masked, mmCustom, lfFullPaths | lfRecurse | lfMaskedFolders,
+    GatherFileList(at("*"), 63, masked, mmCustom, lfFullPaths | lfRecurse | lfMaskedFolders,
                    "*\\a?\\", filesOnly, nullptr);
-    EXPECT_EQ(textSet(masked), (std::set<std::string>{"C:\\a\\a1\\fa1.txt", "C:\\a\\a2\\fa2.txt"}));
+    EXPECT_EQ(textSet(masked), (std::set<std::string>{at("a\\a1\\fa1.txt"), at("a\\a2\\fa2.txt")}));
 
     TStringList caseDiffers;
-    GatherFileList("C:\\*", 63, caseDiffers, mmCustom, lfFullPaths | lfRecurse | lfMaskedFolders,
+    GatherFileList(at("*"), 63, caseDiffers, mmCustom, lfFullPaths | lfRecurse | lfMaskedFolders,
                    "*\\A1\\", filesOnly, nullptr);
     EXPECT_EQ(caseDiffers.Count(), 0u);
 
     TStringList unknownBits;
-    GatherFileList("C:\\f*", 63, unknownBits, mmCustom, kRunOptions | 0xF0, "", filesOnly, nullptr);
+    GatherFileList(at("f*"), 63, unknownBits, mmCustom, kRunOptions | 0xF0, "", filesOnly, nullptr);
     EXPECT_EQ(textSet(unknownBits),
-              (std::set<std::string>{"C:\\f1.txt", "C:\\a\\a1\\fa1.txt", "C:\\a\\a2\\fa2.txt",
-                                     "C:\\a\\fa.txt", "C:\\b\\b1\\fb1.txt", "C:\\b\\fb.txt"}));
+              (std::set<std::string>{at("f1.txt"), at("a\\a1\\fa1.txt"), at("a\\a2\\fa2.txt"),
+                                     at("a\\fa.txt"), at("b\\b1\\fb1.txt"), at("b\\fb.txt")}));
 }
 
 TEST_F(GatherFileListTest, AttachedRecordCarriesSizeTimeAndAttributes) {
     test::WriteFile(root() / "b/b1/fb1.txt", "12345678");
-    const struct timespec written { 1'500'000'000, 999'999'999 };
-    test::SetModificationTime(root() / "b/b1/fb1.txt", written);
+    const FileTime written =
+        FileTime::FromInt64((1'500'000'000LL + 11'644'473'600LL) * 10'000'000 + 9'999'999);
+    test::SetLastWriteTime(root() / "b/b1/fb1.txt", written);
     fs::permissions(root() / "b/b1/fb1.txt", fs::perms::owner_read);
 
     TStringList list;
-    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
+    GatherFileList(at("*"), 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
                    nullptr);
     ASSERT_EQ(list.Count(), m_allFiles.size());
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const TCustomSearchRecObj* record = list.Objects(i);
         ASSERT_NE(record, nullptr) << list.Strings(i);
-        if (list.Strings(i) == "C:\\b\\b1\\fb1.txt") {
+        if (list.Strings(i) == at("b\\b1\\fb1.txt")) {
             EXPECT_EQ(record->ListedSize, 8);
-            EXPECT_EQ(record->ListedLastWrite.AsInt64(),
-                      (1'500'000'000LL + 11'644'473'600LL) * 10'000'000 + 9'999'999);
-            EXPECT_EQ(record->ListedAttributes, faReadOnly);
+            EXPECT_EQ(record->ListedLastWrite, written);
+            EXPECT_EQ(record->ListedAttributes, faReadOnly | kPlainFileBits);
         } else {
             EXPECT_EQ(record->ListedSize, 3);
         }
@@ -256,7 +259,7 @@ TEST_F(GatherFileListTest, FolderMaskStarListsEveryFolderAndBlankIsAnError) {
     TStringList blank;
     blank.Add("kept");
     try {
-        GatherFileList("C:\\*", 63, blank, TAttrMatchMode::mmAny, lfRecurse | lfMaskedFolders, "",
+        GatherFileList(at("*"), 63, blank, TAttrMatchMode::mmAny, lfRecurse | lfMaskedFolders, "",
                        nullptr, scriptedAbort);
         FAIL() << "no error";
     } catch (const Exception& error) {
@@ -270,7 +273,7 @@ TEST_F(GatherFileListTest, FolderMaskStarListsEveryFolderAndBlankIsAnError) {
 TEST_F(GatherFileListTest, AbortEndsOnlyTheStepInProgress) {
     const int walkCalls = walkEntries(root());
     const int rootCalls = 2 + 4;
-    const std::set<std::string> rootFiles{"C:\\f1.txt", "C:\\.hid"};
+    const std::set<std::string> rootFiles{at("f1.txt"), at(m_hid)};
     std::set<std::string> belowRoot = m_allFiles;
     for (const std::string& file : rootFiles)
         belowRoot.erase(file);
@@ -298,7 +301,7 @@ TEST_F(GatherFileListTest, AbortEndsOnlyTheStepInProgress) {
         g_abortAnswer = c.answer;
         TStringList list;
         list.Add("kept");
-        EXPECT_FALSE(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+        EXPECT_FALSE(GatherFileList(at("*"), 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
                                     filesOnly, scriptedAbort))
             << c.what;
         std::set<std::string> expected = c.listed;
@@ -310,43 +313,22 @@ TEST_F(GatherFileListTest, AbortEndsOnlyTheStepInProgress) {
 }
 
 TEST_F(GatherFileListTest, LinkToAnAncestorIsListedButNotWalked) {
-    fs::create_directory_symlink("..", root() / "a/a1/up");
-    fs::create_directory_symlink(root(), root() / "b/top");
+    const test::FolderLink up(root() / "a/a1/up", root() / "a");
+    const test::FolderLink top(root() / "b/top", root());
     TStringList list;
     ASSERT_TRUE(
-        GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr, nullptr));
+        GatherFileList(at("*"), 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr, nullptr));
     std::size_t links = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const std::string_view text = list.Strings(i);
-        EXPECT_FALSE(text.starts_with("C:\\a\\a1\\up\\") || text.starts_with("C:\\b\\top\\"))
+        EXPECT_FALSE(text.starts_with(at("a\\a1\\up\\")) || text.starts_with(at("b\\top\\")))
             << text;
-        if (text == "C:\\a\\a1\\up" || text == "C:\\b\\top") {
+        if (text == at("a\\a1\\up") || text == at("b\\top")) {
             ++links;
-            EXPECT_EQ(list.Objects(i)->ListedAttributes, faSysFile | faReparsePoint);
+            EXPECT_EQ(list.Objects(i)->ListedAttributes, test::kFolderLinkBits);
         }
     }
     EXPECT_EQ(links, 2u);
-}
-
-TEST(GatherFileListMount, MountPointIsListedButNotWalked) {
-    std::string whyNot;
-    const auto mount = test::LoopMount::Create("tmpfs", "", 1 << 20, &whyNot);
-    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
-    const fs::path scratch = mount->path().parent_path();
-    test::WriteFile(mount->path() / "inside.txt", "");
-    fs::create_directory(scratch / "plain");
-    test::WriteFile(scratch / "plain" / "p.txt", "");
-    SetDriveRoot(scratch.string());
-
-    TStringList list;
-    ASSERT_TRUE(
-        GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr, nullptr));
-    SetDriveRoot("/");
-    const std::set<std::string> listed = textSet(list);
-    EXPECT_TRUE(listed.contains("C:\\plain\\p.txt"));
-    EXPECT_TRUE(listed.contains("C:\\mnt"));
-    EXPECT_FALSE(listed.contains("C:\\mnt\\inside.txt"));
-    EXPECT_FALSE(listed.contains("C:\\mnt\\."));
 }
 
 TEST_F(GatherFileListTest, PathMaskWithoutFolderOrWithOnlyADriveIsRelative) {
@@ -356,13 +338,13 @@ TEST_F(GatherFileListTest, PathMaskWithoutFolderOrWithOnlyADriveIsRelative) {
         std::set<std::string> listed;
     } cases[] = {
         {"*",
-         {"f1.txt", ".hid", "a\\fa.txt", "a\\a1\\fa1.txt", "a\\a2\\fa2.txt", "b\\fb.txt",
+         {"f1.txt", m_hid, "a\\fa.txt", "a\\a1\\fa1.txt", "a\\a2\\fa2.txt", "b\\fb.txt",
           "b\\b1\\fb1.txt"}},
         {"C:f*",
          {"C:f1.txt", "C:a\\fa.txt", "C:a\\a1\\fa1.txt", "C:a\\a2\\fa2.txt", "C:b\\fb.txt",
           "C:b\\b1\\fb1.txt"}},
         {"", {}},
-        {"C:\\", {}},
+        {at(""), {}},
     };
     for (const auto& c : cases) {
         TStringList list;
@@ -373,8 +355,8 @@ TEST_F(GatherFileListTest, PathMaskWithoutFolderOrWithOnlyADriveIsRelative) {
 }
 
 TEST_F(GatherFileListTest, FolderThatCannotBeSearchedAddsNothingAndStaysTrue) {
-    const std::string pathMasks[] = {"C:\\missing\\*", "C:\\f1.txt\\*", "D:\\*", "\\\\server\\s\\*",
-                                     std::string("C:\\a\0\\*", 7)};
+    const std::string pathMasks[] = {at("missing\\*"), at("f1.txt\\*"),
+                                     at(std::string("a\0\\*", 4))};
     for (const std::string& pathMask : pathMasks) {
         TStringList list;
         EXPECT_TRUE(GatherFileList(pathMask, 63, list, TAttrMatchMode::mmAny, kRunOptions, "",
@@ -382,21 +364,6 @@ TEST_F(GatherFileListTest, FolderThatCannotBeSearchedAddsNothingAndStaysTrue) {
             << pathMask;
         EXPECT_EQ(list.Count(), 0u) << pathMask;
     }
-}
-
-TEST_F(GatherFileListTest, OddNamesAreListedAndWalkedUnchanged) {
-    const std::string folder = "new\nline \"dir\" \xFF";
-    const std::string file = " spaced 'quoted' \xE9\xE9.txt";
-    fs::create_directory(root() / folder);
-    test::WriteFile(root() / folder / file, "");
-    test::WriteFile(root() / folder / "back\\slash", "");
-
-    TStringList list;
-    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
-                   nullptr);
-    std::set<std::string> expected = m_allFiles;
-    expected.insert("C:\\" + folder + "\\" + file);
-    EXPECT_EQ(textSet(list), expected);
 }
 
 TEST_F(GatherFileListTest, FolderDeletedDuringTheWalkOrTheListingAddsNothing) {
@@ -411,12 +378,16 @@ TEST_F(GatherFileListTest, FolderDeletedDuringTheWalkOrTheListingAddsNothing) {
         return !(entry.EntryAttributes & faDirectory);
     };
     TStringList list;
-    EXPECT_TRUE(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+    EXPECT_TRUE(GatherFileList(at("*"), 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
                                scriptedFilter, scriptedAbort));
-    EXPECT_EQ(textSet(list), (std::set<std::string>{"C:\\f1.txt", "C:\\.hid", "C:\\b\\fb.txt"}));
+    EXPECT_EQ(textSet(list), (std::set<std::string>{at("f1.txt"), at(m_hid), at("b\\fb.txt")}));
 }
 
 TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
+    // The system may keep handles of its own from the first search on (Wine
+    // does); they are not the listing's.
+    TStringList warmUp;
+    GatherFileList(at("*"), 63, warmUp, TAttrMatchMode::mmAny, 0, "", nullptr, nullptr);
     const std::size_t descriptorsBefore = test::OpenDescriptorCount();
     int filtered = 0;
     g_filterAnswer = [&filtered](std::int32_t, const TSearchRec&) {
@@ -425,7 +396,7 @@ TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
         return true;
     };
     TStringList list;
-    EXPECT_THROW(GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+    EXPECT_THROW(GatherFileList(at("*"), 63, list, TAttrMatchMode::mmCustom, kRunOptions, "",
                                 scriptedFilter, scriptedAbort),
                  std::runtime_error);
     ASSERT_EQ(list.Count(), 2u);
@@ -440,7 +411,7 @@ TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
     };
     g_abortCalls = 0;
     TStringList walking;
-    EXPECT_THROW(GatherFileList("C:\\*", 63, walking, TAttrMatchMode::mmAny, kRunOptions, "",
+    EXPECT_THROW(GatherFileList(at("*"), 63, walking, TAttrMatchMode::mmAny, kRunOptions, "",
                                 nullptr, scriptedAbort),
                  std::runtime_error);
     EXPECT_EQ(walking.Count(), 0u);

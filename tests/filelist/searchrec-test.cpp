@@ -1,67 +1,66 @@
 #include "filelist/SearchRec.h"
 
 #include "platform/FileAttributes.h"
-#include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "platform/WildcardMatches.h"
-#include "support/BtrfsMount.h"
-#include "support/FileProbe.h"
+#include "support/FileWriting.h"
 #include "support/ProcessProbe.h"
+#include "support/ProgramFolder.h"
+#include "support/SystemEntries.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kPlainFileBits;
 
-std::set<std::string> namesFound(const std::string& pattern, std::int32_t searchAttr,
-                                 SearchDetail detail = SearchDetail::Full) {
+std::set<std::string> namesFound(const std::string& pattern, std::int32_t searchAttr) {
     TSearchRec entry;
     std::set<std::string> names;
-    for (std::uint32_t code = SearchFirst(pattern, searchAttr, entry, detail); code == 0;
+    for (std::uint32_t code = SearchFirst(pattern, searchAttr, entry); code == 0;
          code = SearchNext(entry))
         names.insert(entry.EntryName);
     SearchEnd(entry);
     return names;
 }
 
-// Drive C: is rooted in a fresh folder holding one entry of every kind.
+// A fresh folder holding a plain file and a folder, and files that are
+// read-only, hidden and system as this system makes them.
 class DirectorySearchTest : public ::testing::Test {
 protected:
     DirectorySearchTest() {
-        SetDriveRoot(m_root.path().string());
         test::WriteFile(m_root.path() / "a.txt", "12345");
         test::WriteFile(m_root.path() / "noext", "");
-        test::WriteFile(m_root.path() / ".hidden", "");
-        test::WriteFile(m_root.path() / "locked", "");
-        fs::permissions(m_root.path() / "locked", fs::perms::owner_read | fs::perms::group_read);
         fs::create_directory(m_root.path() / "sub");
-        fs::create_symlink("a.txt", m_root.path() / "link");
-        EXPECT_EQ(mkfifo((m_root.path() / "fifo").c_str(), 0644), 0);
     }
-    ~DirectorySearchTest() override { SetDriveRoot("/"); }
+
+    std::string at(std::string_view below) const { return m_folder.text() + std::string(below); }
 
     test::TempDir m_root;
+    test::ProgramFolder m_folder{m_root.path()};
+    const std::string m_hidden = test::MakeFileWithAttributes(m_root.path(), "hidden", faHidden);
+    const std::string m_locked = test::MakeFileWithAttributes(m_root.path(), "locked", faReadOnly);
+    const std::string m_system = test::MakeFileWithAttributes(m_root.path(), "system", faSysFile);
 };
 
 TEST_F(DirectorySearchTest, StarAndStarDotStarDeliverEveryEntry) {
-    const std::set<std::string> every{".",      "..",  "a.txt", "noext", ".hidden",
-                                      "locked", "sub", "link",  "fifo"};
-    EXPECT_EQ(namesFound("C:\\*", 63), every);
-    EXPECT_EQ(namesFound("C:\\*.*", 22), every);
-    EXPECT_EQ(namesFound("C:\\*.txt", 63), std::set<std::string>{"a.txt"});
-    EXPECT_EQ(namesFound("C:\\?o*", 63), (std::set<std::string>{"noext", "locked"}));
+    const std::set<std::string> every{".",      "..",     "a.txt", "noext",
+                                      m_hidden, m_locked, "sub",   m_system};
+    EXPECT_EQ(namesFound(at("*"), 63), every);
+    EXPECT_EQ(namesFound(at("*.*"), 22), every);
+    EXPECT_EQ(namesFound(at("*.txt"), 63), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(namesFound(at("?o*"), 63), (std::set<std::string>{"noext", m_locked}));
 }
 
 TEST_F(DirectorySearchTest, SearchAttributeDecidesWhichKindsAreSkipped) {
-    const std::set<std::string> files{"a.txt", "noext", "locked"};
+    const std::set<std::string> files{"a.txt", "noext", m_locked};
     const struct {
         std::int32_t searchAttr;
         std::uint32_t excludeMask;
@@ -69,101 +68,65 @@ TEST_F(DirectorySearchTest, SearchAttributeDecidesWhichKindsAreSkipped) {
     } cases[] = {
         {0x00, 0x16, {}},
         {0x01, 0x16, {}},
-        {0x02, 0x14, {".hidden"}},
-        {0x04, 0x12, {"link", "fifo"}},
+        {0x02, 0x14, {m_hidden}},
+        {0x04, 0x12, {m_system}},
         {0x10, 0x06, {".", "..", "sub"}},
-        {0x16, 0x00, {".hidden", "link", "fifo", ".", "..", "sub"}},
-        {0x3F, 0x00, {".hidden", "link", "fifo", ".", "..", "sub"}},
+        {0x16, 0x00, {m_hidden, m_system, ".", "..", "sub"}},
+        {0x3F, 0x00, {m_hidden, m_system, ".", "..", "sub"}},
     };
     for (const auto& c : cases) {
         std::set<std::string> expected = files;
         expected.insert(c.extra.begin(), c.extra.end());
-        EXPECT_EQ(namesFound("C:\\*", c.searchAttr), expected) << c.searchAttr;
+        EXPECT_EQ(namesFound(at("*"), c.searchAttr), expected) << c.searchAttr;
         TSearchRec entry;
-        SearchFirst("C:\\*", c.searchAttr, entry);
+        SearchFirst(at("*"), c.searchAttr, entry);
         EXPECT_EQ(entry.ExcludeMask, c.excludeMask) << c.searchAttr;
     }
 }
 
 TEST_F(DirectorySearchTest, EntryCarriesSizeTimeAndAttributeWord) {
-    const struct timespec written { 1'600'000'000, 123'456'789 };
-    test::SetModificationTime(m_root.path() / "a.txt", written);
-    const std::int64_t fileTime = (1'600'000'000LL + 11'644'473'600LL) * 10'000'000 + 1'234'567;
+    const FileTime written =
+        FileTime::FromInt64((1'600'000'000LL + 11'644'473'600LL) * 10'000'000 + 1'234'567);
+    test::SetLastWriteTime(m_root.path() / "a.txt", written);
 
     const struct {
         std::string name;
         std::uint32_t attributes;
     } cases[] = {
-        {"a.txt", 0},
-        {"locked", faReadOnly},
-        {".hidden", faHidden},
+        {"a.txt", kPlainFileBits},
+        {m_locked, faReadOnly | kPlainFileBits},
+        {m_hidden, faHidden | kPlainFileBits},
+        {m_system, faSysFile | kPlainFileBits},
         {"sub", faDirectory},
-        {"link", faSysFile | faReparsePoint},
-        {"fifo", faSysFile},
-        {".", faDirectory},
     };
     for (const auto& c : cases) {
         TSearchRec entry;
-        ASSERT_EQ(SearchFirst("C:\\" + c.name, 63, entry), 0u) << c.name;
+        ASSERT_EQ(SearchFirst(at(c.name), 63, entry), 0u) << c.name;
         EXPECT_EQ(entry.EntryName, c.name);
         EXPECT_EQ(entry.EntryAttributes, c.attributes) << c.name;
         EXPECT_EQ(entry.SystemData.FileAttributes, c.attributes) << c.name;
     }
 
     TSearchRec entry;
-    ASSERT_EQ(SearchFirst("C:\\a.txt", 63, entry), 0u);
+    ASSERT_EQ(SearchFirst(at("a.txt"), 63, entry), 0u);
     EXPECT_EQ(entry.EntrySize, 5);
-    EXPECT_EQ(entry.SystemData.LastWriteTime.AsInt64(), fileTime);
-}
-
-TEST_F(DirectorySearchTest, KindOnlyDescribesFoldersAndOnlyTheKindOfOtherEntries) {
-    TSearchRec entry;
-    for (std::uint32_t code = SearchFirst("C:\\*.*", 22, entry, SearchDetail::KindOnly); code == 0;
-         code = SearchNext(entry)) {
-        if (entry.EntryName == "sub") {
-            EXPECT_EQ(entry.EntryAttributes, faDirectory);
-            EXPECT_NE(entry.SystemData.LastWriteTime.AsInt64(), 0);
-        } else if (entry.EntryName == "a.txt") {
-            EXPECT_EQ(entry.EntryAttributes, 0u);
-            EXPECT_EQ(entry.EntrySize, 0);
-        } else if (entry.EntryName == "link") {
-            EXPECT_EQ(entry.EntryAttributes, faSysFile | faReparsePoint);
-        } else if (entry.EntryName == ".hidden") {
-            EXPECT_EQ(entry.EntryAttributes, faHidden);
-        }
-    }
-}
-
-TEST_F(DirectorySearchTest, NamesPassThroughByteForByteButNoneWithABackslash) {
-    const std::string odd[] = {"with blank", "\"quoted\"", "new\nline", "latin1 \xE9t\xE9", "  "};
-    for (const std::string& name : odd)
-        test::WriteFile(m_root.path() / "sub" / name, "");
-    test::WriteFile(m_root.path() / "sub" / "back\\slash", "");
-
-    std::set<std::string> expected{".", ".."};
-    expected.insert(std::begin(odd), std::end(odd));
-    EXPECT_EQ(namesFound("C:\\sub\\*", 63), expected);
-    EXPECT_EQ(namesFound("C:\\sub\\*\xE9*", 63), std::set<std::string>{"latin1 \xE9t\xE9"});
+    EXPECT_EQ(entry.SystemData.LastWriteTime, written);
 }
 
 TEST_F(DirectorySearchTest, FolderWithoutEntriesOrSearchReturnsTheSystemCodeClosed) {
-    const struct {
-        std::string pattern;
-        std::uint32_t code;
-    } cases[] = {
-        {"C:\\missing\\*", ENOENT}, {"C:\\a.txt\\*", ENOTDIR}, {"C:\\*.none", ENOENT},
-        {"C:\\sub\\", ENOENT},      {"D:\\*", ENOENT},         {"\\\\server\\share\\*", ENOENT},
-    };
-    for (const auto& c : cases) {
+    for (const char* below : {"missing\\*", "a.txt\\*", "*.none", "sub\\"}) {
         TSearchRec entry;
-        EXPECT_EQ(SearchFirst(c.pattern, 63, entry), c.code) << c.pattern;
-        EXPECT_FALSE(entry.SearchHandle.IsOpen()) << c.pattern;
+        SetLastSystemError(0);
+        const std::uint32_t code = SearchFirst(at(below), 63, entry);
+        EXPECT_NE(code, 0u) << below;
+        EXPECT_EQ(code, LastSystemError()) << below;
+        EXPECT_FALSE(entry.SearchHandle.IsOpen()) << below;
     }
 }
 
 TEST_F(DirectorySearchTest, ExhaustedSearchKeepsAnsweringNonzeroUntilEnded) {
     TSearchRec entry;
-    ASSERT_EQ(SearchFirst("C:\\a.txt", 63, entry), 0u);
+    ASSERT_EQ(SearchFirst(at("a.txt"), 63, entry), 0u);
     EXPECT_NE(SearchNext(entry), 0u);
     EXPECT_NE(SearchNext(entry), 0u);
     SearchEnd(entry);
@@ -183,33 +146,23 @@ TEST_F(DirectorySearchTest, RelativePatternsSearchTheCurrentFolder) {
 }
 
 TEST_F(DirectorySearchTest, NoDescriptorStaysOpen) {
+    // The system may keep handles of its own from the first search on (Wine
+    // does); they are not the search's.
+    namesFound(at("*"), 63);
     const std::size_t before = test::OpenDescriptorCount();
     {
         TSearchRec abandoned;
-        ASSERT_EQ(SearchFirst("C:\\*", 63, abandoned), 0u);
+        ASSERT_EQ(SearchFirst(at("*"), 63, abandoned), 0u);
         TSearchRec reused;
-        SearchFirst("C:\\*", 63, reused);
-        SearchFirst("C:\\sub\\*", 63, reused);
-        SearchFirst("C:\\missing\\*", 63, reused);
+        SearchFirst(at("*"), 63, reused);
+        SearchFirst(at("sub\\*"), 63, reused);
+        SearchFirst(at("missing\\*"), 63, reused);
         TSearchRec moved;
-        SearchFirst("C:\\*", 63, moved);
+        SearchFirst(at("*"), 63, moved);
         DirectorySearch target = std::move(moved.SearchHandle);
         target = std::move(abandoned.SearchHandle);
     }
     EXPECT_EQ(test::OpenDescriptorCount(), before);
-}
-
-TEST(DirectorySearchMount, MountPointIsAFolderAndAReparsePoint) {
-    std::string whyNot;
-    const auto mount = test::LoopMount::Create("tmpfs", "", 1 << 20, &whyNot);
-    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
-    SetDriveRoot(mount->path().parent_path().string());
-    for (SearchDetail detail : {SearchDetail::Full, SearchDetail::KindOnly}) {
-        TSearchRec entry;
-        ASSERT_EQ(SearchFirst("C:\\mnt", 22, entry, detail), 0u);
-        EXPECT_EQ(entry.EntryAttributes, faDirectory | faReparsePoint);
-    }
-    SetDriveRoot("/");
 }
 
 struct MaskCase {

@@ -1,7 +1,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/posix/DriveMapping.h"
 #include "support/FileProbe.h"
 #include "support/TempDir.h"
 

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/ListedFile.h"
 #include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/SystemError.h"
 #include "support/FileProbe.h"
 #include "support/TempDir.h"

@@ -1,5 +1,5 @@
-#include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "platform/posix/DriveMapping.h"
 #include "support/FileProbe.h"
 #include "support/TempDir.h"
 

@@ -3,7 +3,7 @@
 #include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "platform/FileAttributes.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "run/RunState.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"

@@ -8,6 +8,7 @@
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
 #include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/StopSignals.h"
 #include "platform/posix/StopSignalDescriptor.h"
 #include "support/Attacker.h"

@@ -5,7 +5,7 @@
 #include "RunTestFiles.h"
 #include "platform/Compression.h"
 #include "platform/FileAttributes.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/StatxAttributes.h"
 #include "support/BtrfsMount.h"
 #include "support/EntryState.h"

@@ -5,7 +5,7 @@
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
 #include "filelist/StringList.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "support/Attacker.h"
 #include "support/BtrfsMount.h"
 #include "support/EntryState.h"

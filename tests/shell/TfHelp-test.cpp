@@ -1,5 +1,5 @@
 #include "ShellTesting.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "shell/core/HelpText.h"
 #include "shell/qt/Program.h"
 #include "shell/qt/TfHelp.h"

@@ -1,5 +1,5 @@
 #include "ShellTesting.h"
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "run/RunState.h"
 #include "run/Ticks.h"
 #include "shell/qt/Program.h"

@@ -42,18 +42,6 @@ private:
     int m_fd;
 };
 
-void writeAll(const Descriptor& fd, std::string_view bytes, const std::filesystem::path& file) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno("write " + file.string());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 } // namespace
 
 std::string Sha256Uncached(const std::filesystem::path& file) {
@@ -169,16 +157,6 @@ void SetAgeInDays(const std::filesystem::path& entry, double days) {
     clock_gettime(CLOCK_REALTIME, &now);
     now.tv_sec -= static_cast<time_t>(days * 86400);
     SetModificationTime(entry, now);
-}
-
-void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
-    const Descriptor fd(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
-    writeAll(fd, bytes, file);
-}
-
-void AppendToFile(const std::filesystem::path& file, std::string_view bytes) {
-    const Descriptor fd(file, O_WRONLY | O_APPEND | O_CLOEXEC);
-    writeAll(fd, bytes, file);
 }
 
 std::string CompressibleText(std::size_t length) {

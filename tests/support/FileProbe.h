@@ -1,5 +1,9 @@
 #pragma once
 
+// Linux only: probes of files on Linux file systems, btrfs above all.
+
+#include "FileWriting.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -46,12 +50,6 @@ void SetModificationTime(const std::filesystem::path& entry, const struct timesp
 
 // Sets the entry's modification time this many days (24-hour periods) before now.
 void SetAgeInDays(const std::filesystem::path& entry, double days);
-
-// Creates or replaces the file with exactly these bytes; throws on failure.
-void WriteFile(const std::filesystem::path& file, std::string_view bytes);
-
-// Appends these bytes to the file; throws on failure.
-void AppendToFile(const std::filesystem::path& file, std::string_view bytes);
 
 // Text of the given length that compresses well but is not one repeated byte.
 std::string CompressibleText(std::size_t length);

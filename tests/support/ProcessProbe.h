@@ -4,8 +4,8 @@
 
 namespace tavelin::test {
 
-// The number of file descriptors the process holds open, to show that a call
-// left none behind.
+// The number of file descriptors (on Windows: handles) the process holds
+// open, to show that a call left none behind.
 std::size_t OpenDescriptorCount();
 
 } // namespace tavelin::test

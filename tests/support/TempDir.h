@@ -4,7 +4,8 @@
 
 namespace tavelin::test {
 
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+// A fresh folder in the system's temporary folder for one test, removed with
+// everything in it afterwards.
 class TempDir {
 public:
     // Creates the folder; throws std::system_error when it cannot.
@@ -14,7 +15,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // The folder's absolute POSIX path.
+    // The folder's absolute path.
     const std::filesystem::path& path() const { return m_path; }
 
 private:

@@ -1,3 +1,5 @@
+#include "platform/posix/DriveMapping.h"
+
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -128,6 +130,10 @@ std::optional<std::string> FromPosixPath(std::string_view posixPath) {
             return std::nullopt;
     }
     return "C:" + slashesToBackslashes(std::string(below));
+}
+
+std::optional<std::filesystem::path> SystemPath(std::string_view programPath) {
+    return ToPosixPath(programPath);
 }
 
 // An executable outside the drive's root (a test that roots drive C: in a

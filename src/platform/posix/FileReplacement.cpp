@@ -1,6 +1,7 @@
 #include "platform/FileReplacement.h"
 
 #include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/FileDescriptor.h"
 
 #include <cerrno>

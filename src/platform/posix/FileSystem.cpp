@@ -5,6 +5,7 @@
 #include "platform/ListedFile.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "platform/PathAnchor.h"
 
 #include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 #include "platform/posix/AnchoredOpen.h"
 
 #include <algorithm>

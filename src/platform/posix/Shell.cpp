@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 
-#include "platform/Paths.h"
+#include "platform/posix/DriveMapping.h"
 
 #include <algorithm>
 #include <cctype>

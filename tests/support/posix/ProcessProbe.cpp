@@ -1,4 +1,4 @@
-#include "ProcessProbe.h"
+#include "support/ProcessProbe.h"
 
 #include <filesystem>
 #include <iterator>

@@ -1,0 +1,11 @@
+#include "platform/win32/CompressionCalls.h"
+
+namespace tavelin::win32 {
+
+CompressionCalls SystemCompressionCalls() noexcept {
+    return {CreateFileW, DeviceIoControl, CloseHandle, GetLastError};
+}
+
+CompressionCalls g_compressionCalls = SystemCompressionCalls();
+
+} // namespace tavelin::win32

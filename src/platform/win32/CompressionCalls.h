@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+namespace tavelin::win32 {
+
+// The system calls through which NtfsSetFileCompression opens, changes and
+// closes a file, in one table so that a test can watch the sequence: the real
+// file systems here cannot compress.
+struct CompressionCalls {
+    HANDLE(WINAPI* createFile)
+    (LPCWSTR fileName, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+     DWORD disposition, DWORD flags, HANDLE templateFile);
+    BOOL(WINAPI* deviceIoControl)
+    (HANDLE device, DWORD controlCode, LPVOID input, DWORD inputBytes, LPVOID output,
+     DWORD outputBytes, LPDWORD bytesReturned, LPOVERLAPPED overlapped);
+    BOOL(WINAPI* closeHandle)(HANDLE handle);
+    DWORD(WINAPI* getLastError)();
+};
+
+// The system's own calls.
+CompressionCalls SystemCompressionCalls() noexcept;
+
+// The table NtfsSetFileCompression calls through; the system's own unless a
+// test has put others in its place.
+extern CompressionCalls g_compressionCalls;
+
+} // namespace tavelin::win32

@@ -1,0 +1,82 @@
+#include "platform/DirectorySearch.h"
+
+#include "platform/SystemError.h"
+#include "platform/win32/OwnedHandle.h"
+#include "platform/win32/Utf16.h"
+
+#include <optional>
+#include <string>
+#include <windows.h>
+
+namespace tavelin {
+
+// The open search and the system's record of its current entry. The find
+// data describes every entry fully, so the search detail asks for nothing less.
+struct DirectorySearch::State {
+    win32::FindHandle search;
+    WIN32_FIND_DATAW data{};
+    std::string name;
+
+    void deliver(FindData& entry) {
+        name = win32::Utf8FromUtf16(data.cFileName);
+        entry.FileAttributes = data.dwFileAttributes;
+        entry.LastWriteTime = {data.ftLastWriteTime.dwLowDateTime,
+                               data.ftLastWriteTime.dwHighDateTime};
+        entry.FileSize = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        entry.FileName = name;
+    }
+};
+
+DirectorySearch::DirectorySearch() noexcept = default;
+DirectorySearch::~DirectorySearch() = default;
+DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept = default;
+
+DirectorySearch& DirectorySearch::operator=(DirectorySearch&& other) noexcept = default;
+
+bool DirectorySearch::IsOpen() const noexcept {
+    return m_state && m_state->search;
+}
+
+bool DirectorySearch::First(std::string_view pattern, SearchDetail, FindData& entry) {
+    Close();
+    const std::optional<std::wstring> text = win32::SystemPathText(pattern);
+    if (!text) {
+        SetLastSystemError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (!m_state)
+        m_state = std::make_unique<State>();
+    State& state = *m_state;
+    // The basic information leaves out the short name, which nothing reads,
+    // and the large fetch asks the file system for many entries per call.
+    state.search.reset(FindFirstFileExW(text->c_str(), FindExInfoBasic, &state.data,
+                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!state.search) {
+        SetLastSystemError(GetLastError());
+        return false;
+    }
+    state.deliver(entry);
+    return true;
+}
+
+bool DirectorySearch::Next(FindData& entry) {
+    if (!IsOpen()) {
+        SetLastSystemError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    State& state = *m_state;
+    if (!FindNextFileW(state.search.get(), &state.data)) {
+        SetLastSystemError(GetLastError());
+        return false;
+    }
+    state.deliver(entry);
+    return true;
+}
+
+void DirectorySearch::Close() noexcept {
+    if (m_state)
+        m_state->search.reset();
+}
+
+} // namespace tavelin

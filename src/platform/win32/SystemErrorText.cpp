@@ -1,0 +1,33 @@
+#include "platform/SystemError.h"
+
+#include "platform/ProgramErrors.h"
+#include "platform/win32/Utf16.h"
+
+#include <windows.h>
+
+namespace tavelin {
+
+namespace {
+
+constexpr DWORD kMessageFlags =
+    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+static_assert(kMessageFlags == 0x3200);
+
+constexpr DWORD kBufferCharacters = 256;
+
+} // namespace
+
+std::string SystemErrorText(std::uint32_t code) {
+    if (const char* text = ProgramErrorText(code))
+        return text;
+    wchar_t buffer[kBufferCharacters];
+    // Language 0 lets the system choose; a text too long for the buffer fails
+    // like a code without text.
+    const DWORD length =
+        FormatMessageW(kMessageFlags, nullptr, code, 0, buffer, kBufferCharacters, nullptr);
+    if (length == 0)
+        return {};
+    return TrimmedErrorText(win32::Utf8FromUtf16(std::wstring_view(buffer, length)));
+}
+
+} // namespace tavelin

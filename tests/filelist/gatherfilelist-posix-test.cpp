@@ -1,0 +1,86 @@
+#include "filelist/GatherFileList.h"
+
+#include "platform/FileAttributes.h"
+#include "support/BtrfsMount.h"
+#include "support/FileWriting.h"
+#include "support/ProgramFolder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace tavelin {
+namespace {
+
+// The listing over what only Linux trees hold: mount points, names of any
+// bytes, and drives that name nothing.
+
+namespace fs = std::filesystem;
+
+constexpr TGatherOptions kRunOptions = lfFullPaths | lfRecurse | lfAttachInfo;
+
+bool filesOnly(std::int32_t, const TSearchRec& entry) {
+    return (entry.EntryAttributes & faDirectory) == 0;
+}
+
+std::set<std::string> textSet(const TStringList& list) {
+    std::set<std::string> result;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        result.emplace(list.Strings(i));
+    return result;
+}
+
+TEST(LinuxGatherFileList, MountPointIsListedButNotWalked) {
+    std::string whyNot;
+    const auto mount = test::LoopMount::Create("tmpfs", "", 1 << 20, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
+    const fs::path scratch = mount->path().parent_path();
+    test::WriteFile(mount->path() / "inside.txt", "");
+    fs::create_directory(scratch / "plain");
+    test::WriteFile(scratch / "plain" / "p.txt", "");
+
+    TStringList list;
+    {
+        const test::ProgramFolder drive(scratch);
+        ASSERT_TRUE(GatherFileList("C:\\*", 0, list, TAttrMatchMode::mmAny, kRunOptions, "",
+                                   nullptr, nullptr));
+    }
+    const std::set<std::string> listed = textSet(list);
+    EXPECT_TRUE(listed.contains("C:\\plain\\p.txt"));
+    EXPECT_TRUE(listed.contains("C:\\mnt"));
+    EXPECT_FALSE(listed.contains("C:\\mnt\\inside.txt"));
+    EXPECT_FALSE(listed.contains("C:\\mnt\\."));
+}
+
+TEST(LinuxGatherFileList, OddNamesAreListedAndWalkedUnchanged) {
+    const test::TempDir root;
+    const test::ProgramFolder drive(root.path());
+    const std::string folder = "new\nline \"dir\" \xFF";
+    const std::string file = " spaced 'quoted' \xE9\xE9.txt";
+    fs::create_directory(root.path() / folder);
+    test::WriteFile(root.path() / "plain.txt", "");
+    test::WriteFile(root.path() / folder / file, "");
+    test::WriteFile(root.path() / folder / "back\\slash", "");
+
+    TStringList list;
+    GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
+                   nullptr);
+    EXPECT_EQ(textSet(list),
+              (std::set<std::string>{"C:\\plain.txt", "C:\\" + folder + "\\" + file}));
+}
+
+TEST(LinuxGatherFileList, OtherDrivesAndNetworkPathsAddNothingAndStayTrue) {
+    for (const char* pathMask : {"D:\\*", "\\\\server\\s\\*"}) {
+        TStringList list;
+        EXPECT_TRUE(GatherFileList(pathMask, 63, list, TAttrMatchMode::mmAny, kRunOptions, "",
+                                   nullptr, nullptr))
+            << pathMask;
+        EXPECT_EQ(list.Count(), 0u) << pathMask;
+    }
+}
+
+} // namespace
+} // namespace tavelin
