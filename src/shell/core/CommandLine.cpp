@@ -1,5 +1,7 @@
 #include "shell/core/CommandLine.h"
 
+#include "platform/CommandLineSplitting.h"
+
 #include <utility>
 
 namespace tavelin {

@@ -1,0 +1,9 @@
+#include "platform/InterruptedRuns.h"
+
+namespace tavelin {
+
+// Windows keeps the read-only attribute as the program always has, without a
+// record to take it back by.
+void RepairInterruptedRuns() {}
+
+} // namespace tavelin
