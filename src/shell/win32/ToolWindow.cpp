@@ -14,7 +14,7 @@ namespace tavelin::win32 {
 
 namespace {
 
-constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
 // Identifiers 1 and 2 are the dialog manager's OK and Cancel, which Enter
 // and Esc send; no control may answer to them.
