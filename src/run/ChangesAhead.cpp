@@ -15,7 +15,9 @@ namespace {
 // How far the pass looks ahead for files to change, in files: enough to keep
 // the workers busy through a run of files that need nothing.
 constexpr std::size_t kLookAheadFiles = 256;
-constexpr auto kPumpInterval = std::chrono::milliseconds(50);
+// How often a wait for a change lets the pass pump the window: often enough
+// that its pumps, at most one per 50 ms, come on time.
+constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -156,7 +158,7 @@ ChangesAhead::Job& ChangesAhead::Current() {
 template <typename Done>
 void ChangesAhead::WaitFor(Done done, const std::function<void()>& whileWaiting) {
     std::unique_lock lock(m_mutex);
-    while (!m_progress.wait_for(lock, kPumpInterval, done)) {
+    while (!m_progress.wait_for(lock, kWaitSlice, done)) {
         lock.unlock();
         whileWaiting();
         lock.lock();

@@ -42,8 +42,8 @@ public:
     Decision Next();
 
     // Both wait for the change of the file taken last by Next, calling
-    // whileWaiting at least every 50 ms meanwhile, and give 0 or the code of
-    // the failure.
+    // whileWaiting every few milliseconds meanwhile, and give 0 or the code
+    // of the failure.
     // Until the file is opened and checked to be the listed file.
     std::uint32_t WaitForOpening(const std::function<void()>& whileWaiting);
     // Until the change is done; the change is then taken.
