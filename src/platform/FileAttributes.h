@@ -14,4 +14,9 @@ inline constexpr std::uint32_t faArchive = 0x20;
 inline constexpr std::uint32_t faReparsePoint = 0x400;
 inline constexpr std::uint32_t faCompressed = 0x800;
 
+// Every bit a search can be asked for: 63.
+inline constexpr std::uint32_t faAnyFile =
+    faReadOnly | faHidden | faSysFile | faVolumeId | faDirectory | faArchive;
+static_assert(faAnyFile == 0x3F);
+
 } // namespace tavelin

@@ -1,6 +1,7 @@
 #include "run/ListingPhase.h"
 
 #include "filelist/GatherFileList.h"
+#include "platform/FileAttributes.h"
 #include "platform/SystemError.h"
 #include "run/ListingFunctions.h"
 #include "run/RunLog.h"
@@ -10,7 +11,7 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::int32_t kEveryAttribute = 63;
+constexpr auto kEveryAttribute = static_cast<std::int32_t>(faAnyFile);
 constexpr TGatherOptions kListOptions = lfFullPaths | lfRecurse | lfAttachInfo;
 
 void ShowAndLog(RunWindow& window, RunLogLines& FLog, std::string_view caption,
