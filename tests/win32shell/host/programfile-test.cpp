@@ -1,0 +1,22 @@
+// The program file Tavelin.exe as the system's shell reads it.
+#include "HostProcess.h"
+#include "TavelinUnderWine.h"
+#include "WineTools.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin::test {
+namespace {
+
+class ProgramFile : public UnderWineTest {};
+
+// The program file carries its icon MAINICON: one image of 32 by 32 pixels
+// at 32 bits a pixel whose alpha channel is all zero, with a 1-bit mask.
+TEST_F(ProgramFile, CarriesItsIcon) {
+    const Finished probe = RunWineTool("icon-probe", {WindowsPathOf(TavelinExe())});
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_EQ(probe.output, "loaded 1\r\nimage 32 32 32 zero 1\r\n");
+}
+
+} // namespace
+} // namespace tavelin::test
