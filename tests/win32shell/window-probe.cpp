@@ -14,12 +14,17 @@
 //     (one a label): what the screen shows of the label against its text
 //     drawn afresh on the button face, where no control above it covers it
 //     and the window's edge does not cut it off
+//   window-probe raise <caption>
+//     puts the window on top of the others, as Windows does with a window
+//     clicked (Wine without a window manager activates it but leaves it
+//     where it was)
 //   window-probe post-click <caption> <button text>
 //     posts a press and a release of the left button to the button
-//   window-probe post-click-at <caption> <button text>
-//     waits for a top-level window with the caption, posts the click to its
-//     button and prints "queued" when the caption still read the same after
-//     the post, else "late"
+//   window-probe post-click-at <caption> <awaited caption> <button text>
+//     prints "ready" once it has found the window with the caption, waits
+//     until it reads the awaited caption, posts the click to its button and
+//     prints "queued" when the caption
+//     still read the same after the post, else "late"
 //
 // Texts are printed with "\\", "\r" and "\n" for a backslash, CR and LF, so
 // that each stays on its line.
@@ -297,18 +302,24 @@ bool postClick(HWND window, const std::wstring& buttonText) {
     return true;
 }
 
-int postClickAt(const std::wstring& caption, const std::wstring& buttonText) {
-    for (int waited = 0; waited < 60000; ++waited) {
-        const std::vector<HWND> windows = windowsWithCaption(caption);
-        if (!windows.empty()) {
-            if (!postClick(windows.front(), buttonText))
-                return 1;
-            std::printf("%s\n", textOf(windows.front()) == caption ? "queued" : "late");
-            return 0;
-        }
-        Sleep(1);
+// The caption may stand for a few milliseconds only: the window is found
+// once and its caption read again and again without a pause.
+int postClickAt(const std::wstring& caption, const std::wstring& awaited,
+                const std::wstring& buttonText) {
+    const HWND window = chosenWindow(windowsWithCaption(caption));
+    if (window == nullptr)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (textOf(window) != awaited) {
+        if (GetTickCount64() > end || !IsWindow(window))
+            return 1;
     }
-    return 1;
+    if (!postClick(window, buttonText))
+        return 1;
+    std::printf("%s\n", textOf(window) == awaited ? "queued" : "late");
+    return 0;
 }
 
 } // namespace
@@ -320,12 +331,19 @@ int wmain(int argc, wchar_t** argv) {
         result = show(arguments[1]);
     } else if (arguments.size() == 2 && arguments[0] == L"labels") {
         result = labels(arguments[1]);
+    } else if (arguments.size() == 2 && arguments[0] == L"raise") {
+        const HWND window = chosenWindow(windowsWithCaption(arguments[1]));
+        result = window != nullptr && SetWindowPos(window, HWND_TOP, 0, 0, 0, 0,
+                                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)
+                     ? 0
+                     : 1;
     } else if (arguments.size() == 3 && arguments[0] == L"post-click") {
         result = postClick(chosenWindow(windowsWithCaption(arguments[1])), arguments[2]) ? 0 : 1;
-    } else if (arguments.size() == 3 && arguments[0] == L"post-click-at") {
-        result = postClickAt(arguments[1], arguments[2]);
+    } else if (arguments.size() == 4 && arguments[0] == L"post-click-at") {
+        result = postClickAt(arguments[1], arguments[2], arguments[3]);
     } else {
-        std::fprintf(stderr, "usage: window-probe show|labels|post-click|post-click-at ...\n");
+        std::fprintf(stderr,
+                     "usage: window-probe show|labels|raise|post-click|post-click-at ...\n");
     }
     std::fflush(stdout);
     return result;

@@ -155,6 +155,11 @@ std::vector<LabelPixels> CompareLabels(const std::string& caption) {
     return labels;
 }
 
+void Raise(const std::string& caption) {
+    if (RunWineTool("window-probe", {"raise", caption}).exitCode != 0)
+        throw std::runtime_error("no window \"" + caption + "\" to raise");
+}
+
 void PostClick(const std::string& caption, const std::string& buttonText) {
     if (RunWineTool("window-probe", {"post-click", caption, buttonText}).exitCode != 0)
         throw std::runtime_error("no button \"" + buttonText + "\" in \"" + caption + "\"");

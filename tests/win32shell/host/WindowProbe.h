@@ -75,6 +75,10 @@ struct LabelPixels {
 };
 std::vector<LabelPixels> CompareLabels(const std::string& caption);
 
+// Puts the window on top of the others, as Windows does with a window a
+// user clicks; Wine without a window manager only activates it.
+void Raise(const std::string& caption);
+
 // Posts a click to the window's button, as the input queue would deliver it.
 void PostClick(const std::string& caption, const std::string& buttonText);
 

@@ -171,10 +171,12 @@ TEST_F(Run, AStopClickQueuedAtTheRunsEndStartsNoSecondRun) {
         const WindowView main = tavelin.Main();
         tavelin.TypeInto(main, "ePath", WindowsPathOf(folder.Path() / "data") + "\\*");
         HostProcess clicker({"wine", TestTool("window-probe").string(), "post-click-at",
-                             "Launching defragmenter...", "Stop"});
+                             kMainCaption, "Launching defragmenter...", "Stop"});
+        ASSERT_TRUE(WaitUntil([&] { return clicker.Output().starts_with("ready"); },
+                              std::chrono::seconds(30)));
         tavelin.Click(main, "bGo");
         ASSERT_EQ(clicker.WaitForExit(std::chrono::seconds(60)), 0);
-        queued = clicker.Output().starts_with("queued");
+        queued = clicker.Output().find("queued") != std::string::npos;
         tavelin.Main(kDoneCaption);
         if (!queued)
             continue;
