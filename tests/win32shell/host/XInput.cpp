@@ -21,6 +21,7 @@ void xdotool(const std::vector<std::string>& arguments) {
 
 } // namespace
 
+// No --sync: it waits for ever when the pointer stands on the point already.
 void ClickAt(int x, int y) {
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
@@ -34,10 +35,8 @@ void PressKey(const std::string& keys) {
 }
 
 void Drag(int fromX, int fromY, int toX, int toY) {
-    xdotool(
-        {"mousemove", "--sync", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"});
-    // In steps, as a hand moves, so that the window follows. (Without
-    // --sync, which waits for ever when the pointer is there already.)
+    xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1"});
+    // In steps, as a hand moves, so that the window follows.
     for (int step = 1; step <= 10; ++step) {
         const int x = fromX + (toX - fromX) * step / 10;
         const int y = fromY + (toY - fromY) * step / 10;
