@@ -3,7 +3,8 @@
 # Usage: scripts/test.sh [preset]   (preset: default, sanitize or windows)
 # The windows preset cross-builds the Windows programs with mingw-w64 and
 # runs their tests under Wine, in Wine prefixes made for the run in a
-# temporary folder and removed after it, also when a step fails.
+# temporary folder and removed after it, also when a step fails, with an X
+# display of their own (Xvfb) on which the tests of Tavelin.exe click and type.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
@@ -27,22 +28,22 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 unprivileged_home="$wine_home/nobody"
 
-stop_wine() {
-  wineserver -k 2>/dev/null || true
+source scripts/wine-prefix.sh
+source scripts/xvfb.sh
+
+clean_up() {
+  stop_wine
   if [[ -n "${TAVELIN_UNPRIVILEGED_PREFIX:-}" ]]; then
     "${as_nobody[@]}" env HOME="$unprivileged_home" TMPDIR="$unprivileged_home" \
       WINEPREFIX="$TAVELIN_UNPRIVILEGED_PREFIX" wineserver -k 2>/dev/null || true
   fi
+  stop_xvfb
   rm -rf "$wine_home"
 }
-trap stop_wine EXIT
+trap clean_up EXIT
 
-# One server for the whole run: without it every test program would pay
-# Wine's start-up of some seconds. It runs in the prefix's folder, which
-# the first program started then fills.
-mkdir "$WINEPREFIX"
-wineserver -p
-wineboot --init
+start_xvfb "$wine_home"
+make_wine_prefix
 
 # Windows refuses some things to every user that Wine refuses only to
 # users without root's rights; those tests run as nobody, in a prefix of
@@ -52,7 +53,8 @@ if [[ $(id -u) -eq 0 ]]; then
   mkdir "$unprivileged_home"
   chown nobody:nogroup "$unprivileged_home"
   export TAVELIN_UNPRIVILEGED_PREFIX="$unprivileged_home/prefix"
-  "${as_nobody[@]}" env HOME="$unprivileged_home" TMPDIR="$unprivileged_home" \
+  # Nobody's programs show no windows: they need no display.
+  "${as_nobody[@]}" env -u DISPLAY HOME="$unprivileged_home" TMPDIR="$unprivileged_home" \
     WINEPREFIX="$TAVELIN_UNPRIVILEGED_PREFIX" wineboot --init
 fi
 

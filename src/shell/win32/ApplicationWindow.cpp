@@ -10,10 +10,41 @@ constexpr wchar_t kClassName[] = L"TApplication";
 
 HWND applicationWindow = nullptr;
 
+// Asks the application window to pass its activation on.
+constexpr UINT kPassActivationOn = WM_APP;
+
+// The program's window that a user would go back to: the topmost one that
+// is shown and takes input.
+HWND topmostProgramWindow(HWND application) {
+    for (HWND window = GetTopWindow(nullptr); window != nullptr;
+         window = GetWindow(window, GW_HWNDNEXT)) {
+        if (GetWindow(window, GW_OWNER) == application && IsWindowVisible(window) &&
+            IsWindowEnabled(window))
+            return window;
+    }
+    return nullptr;
+}
+
+// The application window is never used itself. The system activates it when
+// the active window of the program is hidden or a box closes; the activation
+// goes on to the program's window, as from one window to another, once the
+// change under way is over.
+LRESULT CALLBACK applicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
+        PostMessageW(window, kPassActivationOn, 0, 0);
+    if (message == kPassActivationOn) {
+        const HWND next = topmostProgramWindow(window);
+        if (GetActiveWindow() == window && next != nullptr)
+            SetActiveWindow(next);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 ATOM registerClass() {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpfnWndProc = applicationProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hIcon = ProgramIcon();
     windowClass.lpszClassName = kClassName;

@@ -10,11 +10,29 @@ namespace {
 bool quitTaken = false;
 std::vector<HWND> dialogWindows;
 
+// Enter and Esc, as keys and as characters.
+bool isEnterOrEscape(const MSG& message) {
+    switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        return message.wParam == VK_RETURN || message.wParam == VK_ESCAPE;
+    case WM_CHAR:
+        return message.wParam == L'\r' || message.wParam == 0x1B;
+    default:
+        return false;
+    }
+}
+
+// True when the message was a key that the dialog rules handled.
 bool isDialogMessage(MSG& message) {
     const HWND topLevel = GetAncestor(message.hwnd, GA_ROOT);
     if (topLevel == nullptr ||
         std::find(dialogWindows.begin(), dialogWindows.end(), topLevel) == dialogWindows.end())
         return false;
+    // No button is a default or cancel button, so Enter and Esc press none;
+    // the dialog rules would press a push button that has the focus on Enter.
+    if (isEnterOrEscape(message))
+        return true;
     return IsDialogMessageW(topLevel, &message) != FALSE;
 }
 

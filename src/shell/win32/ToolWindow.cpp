@@ -206,17 +206,23 @@ bool ToolWindow::IsVisible() const {
 void ToolWindow::SetLabelText(HWND label, std::string_view text) {
     const PlacedControl* control = Find(label);
     const std::wstring wide = Utf16FromUtf8(text);
-    RECT before{};
-    GetWindowRect(label, &before);
-    MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&before), 2);
-    SetWindowTextW(label, wide.c_str());
+    RECT area{};
+    GetWindowRect(label, &area);
+    MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&area), 2);
+    // The new size first: a static control paints a new text at once, in
+    // the size it has then, and would leave the part it had no room for blank.
     SetWindowPos(label, nullptr, 0, 0, textWidth(label, control->font, wide), control->spec->height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowTextW(label, wide.c_str());
     // A label without a background of its own leaves its old text behind
-    // unless the window repaints what lies under it.
+    // unless the window repaints what lies under the old and the new text,
+    // and the label after it.
     if (control->spec->transparent) {
-        InvalidateRect(m_window, &before, TRUE);
-        InvalidateRect(label, nullptr, TRUE);
+        RECT after{};
+        GetWindowRect(label, &after);
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&after), 2);
+        UnionRect(&area, &area, &after);
+        RedrawWindow(m_window, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 }
 

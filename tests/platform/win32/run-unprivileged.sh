@@ -15,4 +15,4 @@ if [[ -z "$prefix" || $(id -u) -ne 0 ]]; then
 fi
 home=$(dirname "$prefix")
 exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env HOME="$home" TMPDIR="$home" WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$@"
+  env -u DISPLAY HOME="$home" TMPDIR="$home" WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$@"
