@@ -9,6 +9,7 @@
 #include "support/Attacker.h"
 #include "support/BtrfsMount.h"
 #include "support/EntryState.h"
+#include "support/FileAge.h"
 #include "support/FileProbe.h"
 #include "support/TempDir.h"
 
