@@ -14,6 +14,13 @@ std::string ReadBytes(const fs::path& file) {
     return bytes.str();
 }
 
+RunLogLines LogOf(const std::vector<std::string>& lines) {
+    RunLogLines log;
+    for (const std::string& line : lines)
+        log.Add(line);
+    return log;
+}
+
 std::vector<std::string> PassLinesFor(const std::vector<std::string>& log,
                                       const std::string& programPath) {
     std::vector<std::string> lines;

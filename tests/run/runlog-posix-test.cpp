@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::LogOf;
 using test::ReadBytes;
 
 class RunLogPosix : public ::testing::Test {
@@ -33,17 +34,10 @@ protected:
     test::RecordingWindow window;
 };
 
-RunLogLines logOf(const std::vector<std::string>& lines) {
-    RunLogLines log;
-    for (const std::string& line : lines)
-        log.Add(line);
-    return log;
-}
-
 TEST_F(RunLogPosix, ReplacesALinkInsteadOfWritingThroughIt) {
     test::WriteFile(scratch.path() / "elsewhere", "keep");
     fs::create_symlink(scratch.path() / "elsewhere", scratch.path() / "Tavelin.log");
-    SaveRunLog(logOf({"line"}), "C:\\Tavelin.log", window);
+    SaveRunLog(LogOf({"line"}), "C:\\Tavelin.log", window);
     EXPECT_FALSE(fs::is_symlink(scratch.path() / "Tavelin.log"));
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "line\r\n");
     EXPECT_EQ(ReadBytes(scratch.path() / "elsewhere"), "keep");
@@ -65,7 +59,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
     {
         test::AttackLoop attacker({"plant-link-loop", target, logFolder / "Tavelin.log"});
         for (int save = 0; save < 60; ++save)
-            SaveRunLog(logOf({"save " + std::to_string(save)}), "C:\\log\\Tavelin.log", window);
+            SaveRunLog(LogOf({"save " + std::to_string(save)}), "C:\\log\\Tavelin.log", window);
         EXPECT_GT(attacker.Stop(), 0);
     }
     EXPECT_EQ(ReadBytes(target), "root's bytes");
@@ -74,7 +68,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
 
     // The link the attacker left last is replaced by the next log, and no
     // save left a file of its own behind.
-    SaveRunLog(logOf({"last"}), "C:\\log\\Tavelin.log", window);
+    SaveRunLog(LogOf({"last"}), "C:\\log\\Tavelin.log", window);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(logFolder / "Tavelin.log")));
     EXPECT_EQ(ReadBytes(logFolder / "Tavelin.log"), "last\r\n");
     std::vector<std::string> names;
@@ -123,7 +117,7 @@ TEST_F(RunLogPosix, WriteCutShortShowsTheFailureInTheCaption) {
     const std::vector<std::string> lines(4000, std::string(100, 'x'));
     {
         const FileSizeLimit limit(64 * 1024);
-        SaveRunLog(logOf(lines), "C:\\Tavelin.log", window);
+        SaveRunLog(LogOf(lines), "C:\\Tavelin.log", window);
     }
     EXPECT_EQ(window.events, std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."});
 }

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::LogOf;
 using test::ReadBytes;
 
 class RunLog : public ::testing::Test {
@@ -31,13 +32,6 @@ protected:
     const std::string logFilePath = folder.text() + "Tavelin.log";
     test::RecordingWindow window;
 };
-
-RunLogLines logOf(const std::vector<std::string>& lines) {
-    RunLogLines log;
-    for (const std::string& line : lines)
-        log.Add(line);
-    return log;
-}
 
 TEST_F(RunLog, JoinsWithBlankHyphenBlank) {
     RunLogLines log;
@@ -82,7 +76,7 @@ TEST_F(RunLog, FileLinesReadAsTheirTextBesideTextLines) {
 TEST_F(RunLog, WritesEachLineWithCrLfAndNothingElse) {
     const std::vector<std::string> lines = {"first - line", "", "Cancelled...",
                                             "caf\xc3\xa9 \xe9 - bytes as they are"};
-    SaveRunLog(logOf(lines), logFilePath, window);
+    SaveRunLog(LogOf(lines), logFilePath, window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"),
               "first - line\r\n\r\nCancelled...\r\ncaf\xc3\xa9 \xe9 - bytes as they are\r\n");
     EXPECT_TRUE(window.events.empty());
@@ -90,7 +84,7 @@ TEST_F(RunLog, WritesEachLineWithCrLfAndNothingElse) {
 
 TEST_F(RunLog, ReplacesTheWholeOldFile) {
     test::WriteFile(scratch.path() / "Tavelin.log", std::string(10000, 'x'));
-    SaveRunLog(logOf({"short"}), logFilePath, window);
+    SaveRunLog(LogOf({"short"}), logFilePath, window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "short\r\n");
 
     SaveRunLog(RunLogLines(), logFilePath, window);
@@ -119,7 +113,7 @@ TEST_F(RunLog, UnwritableLocationShowsTheFailureInTheCaptionOnly) {
     };
     for (const std::string& path : cases) {
         window.events.clear();
-        SaveRunLog(logOf({"line"}), path, window);
+        SaveRunLog(LogOf({"line"}), path, window);
         EXPECT_EQ(window.events,
                   std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."})
             << path;
