@@ -128,9 +128,10 @@ void ChangesAhead::Work() {
             try {
                 if (readOnly)
                     file->SetAttributes(record.ListedAttributes & ~faReadOnly);
-                RunServices::Current().SetCompression(*file, job->change == FileChange::Compress
-                                                                 ? CompressionState::Default
-                                                                 : CompressionState::None);
+                RunServices::Current().SetCompression(path, *file,
+                                                      job->change == FileChange::Compress
+                                                          ? CompressionState::Default
+                                                          : CompressionState::None);
             } catch (const std::exception&) {
                 changeError = LastSystemError();
             }

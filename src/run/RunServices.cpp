@@ -23,7 +23,7 @@ LocalDateTime RunServices::LocalNow() const {
     return tavelin::LocalNow();
 }
 
-void RunServices::SetCompression(ListedFile& file, CompressionState state) const {
+void RunServices::SetCompression(std::string_view, ListedFile& file, CompressionState state) const {
     file.SetCompression(state);
 }
 

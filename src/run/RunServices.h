@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace tavelin {
 
@@ -18,9 +19,12 @@ public:
 
     virtual std::uint32_t TickCount() const;
     virtual LocalDateTime LocalNow() const;
-    // Raises, with the last error set, as ListedFile::SetCompression does.
-    // Called on the pass's worker threads, several at a time.
-    virtual void SetCompression(ListedFile& file, CompressionState state) const;
+    // Changes the opened file, raising with the last error set as
+    // ListedFile::SetCompression does; path is the file as the list names
+    // it, for a test's double. Called on the pass's worker threads, several
+    // at a time.
+    virtual void SetCompression(std::string_view path, ListedFile& file,
+                                CompressionState state) const;
     // How many files' changes may be under way at once, ahead of the pass.
     virtual unsigned FilesInFlight() const;
 

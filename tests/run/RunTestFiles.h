@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunLogLines.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,17 +11,12 @@ namespace tavelin::test {
 // The file's bytes, exactly; empty when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& file);
 
-// Puts a program of this name into folder and folder in front of PATH; when
-// started it writes its arguments, one per line, to the file record, all at once.
-void InstallRecordingProgram(const std::filesystem::path& folder, const std::string& name,
-                             const std::filesystem::path& record);
+// A run log of these lines.
+RunLogLines LogOf(const std::vector<std::string>& lines);
 
 // The lines the pass logged for the file at programPath, in order and
 // without their numbers: "Compressing... - C:\\path", "ERROR: ... - C:\\path".
 std::vector<std::string> PassLinesFor(const std::vector<std::string>& log,
                                       const std::string& programPath);
-
-// Waits up to ten seconds for the file to appear; true when it did.
-bool WaitForFile(const std::filesystem::path& file);
 
 } // namespace tavelin::test

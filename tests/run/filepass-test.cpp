@@ -1,104 +1,69 @@
-#include "run/FilePass.h"
-
-#include "FakeRunServices.h"
-#include "RecordingWindow.h"
-#include "platform/FileAttributes.h"
-#include "platform/posix/DriveMapping.h"
+#include "FilePassTesting.h"
+#include "platform/SystemError.h"
 #include "run/RunState.h"
-#include "support/BtrfsMount.h"
-#include "support/FileProbe.h"
+#include "support/FileWriting.h"
+#include "support/OwnStateFolder.h"
+#include "support/ProgramFolder.h"
+#include "support/SystemErrorCodes.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
+#include <set>
 
 namespace tavelin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DaysBeforeRunStart;
+using Lines = std::vector<std::string>;
 
-constexpr std::int64_t kIntervalsPerDay = 864'000'000'000;
-// With TZ=UTC, RunStart 45000.0 is this FileTime exactly.
-constexpr std::int64_t kRunStartFileTime = (109205 + 45000) * kIntervalsPerDay;
-constexpr LocalDateTime kRunStart = 45000.0;
 constexpr std::int64_t kOneMillisecond = 10'000;
+// What both systems show of a read-only file, and of one made writable for its step.
+constexpr fs::perms kReadOnly = fs::perms(0444);
+constexpr fs::perms kWritable = fs::perms::owner_write;
 
-FileTime DaysBeforeRunStart(long double days, std::int64_t extraIntervals = 0) {
-    return FileTime::FromInt64(kRunStartFileTime -
-                               static_cast<std::int64_t>(days * kIntervalsPerDay) - extraIntervals);
+std::string ErrorText(std::uint32_t code) {
+    return "ERROR: " + SystemErrorText(code);
 }
 
-mode_t ModeOf(const fs::path& file) {
-    struct stat status {};
-    EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
-    return status.st_mode & 07777;
-}
-
-class FilePass : public ::testing::Test {
+// A pass over files in a temporary folder, whose changes of compression the
+// double makes: they succeed unless a test chooses a failure.
+class FilePass : public test::FilePassTest {
 protected:
-    // Without compress=, so only what the pass compresses is stored compressed.
-    static void SetUpTestSuite() { s_btrfs = test::BtrfsMount::Create("", &s_whyNot); }
-    static void TearDownTestSuite() { s_btrfs.reset(); }
-
-    void SetUp() override {
-        TAVELIN_SKIP_WITHOUT_MOUNT(scratchMount, whyNot);
-        scratch = scratchMount->path();
-        setenv("TZ", "UTC", 1);
-        StopRequested = false;
-        run.RunStart = kRunStart;
-        run.DayCount = 90;
-        run.LastRefreshTick = services.ticks;
-        run.display = {"Building File List... (takes about five minutes)", "Waiting...",
-                       "Percent of Files Compressed: ?", 0};
-        SetDriveRoot(scratch);
+    FilePass() {
+        folderText = folder.text();
+        services.DoubleTheChanges();
     }
 
-    // Roots drive C: on the btrfs mount; false (the test then ends) without one.
-    fs::path UseBtrfs() {
-        SetDriveRoot(s_btrfs->path());
-        fs::path folder =
-            s_btrfs->path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(folder);
-        return folder;
+    // An empty file of this name in the folder; the list gives its size.
+    fs::path File(const std::string& name) const {
+        const fs::path file = scratch.path() / name;
+        test::WriteFile(file, "");
+        return file;
     }
 
-    void Add(const std::string& name, std::int64_t size, FileTime lastWrite,
-             std::uint32_t attributes = faArchive) {
-        list->Add("C:\\" + name, TCustomSearchRecObj{size, lastWrite, attributes, {}});
-        run.TotalListedBytes += size;
+    static void MakeReadOnly(const fs::path& file) { fs::permissions(file, kReadOnly); }
+    static fs::perms PermissionsOf(const fs::path& file) {
+        return fs::status(file).permissions() & fs::perms::mask;
     }
 
-    void Pass() { log = PassOver(list, run); }
-
-    // The log's lines of a pass over files.
-    std::vector<std::string> PassOver(std::shared_ptr<TStringList> files, RunValues& values) {
-        RunLogLines lines;
-        RunFilePass(std::move(files), values, window, lines);
-        return lines.Lines();
+    // The paths the double was asked to change, in any order.
+    std::set<std::string> ChangedPaths() const {
+        std::set<std::string> paths;
+        for (const test::CompressionChange& change : services.Changes())
+            paths.insert(change.path);
+        return paths;
     }
 
-    static std::unique_ptr<test::BtrfsMount> s_btrfs;
-    static std::string s_whyNot;
-
-    std::string whyNot;
-    // tmpfs, so that a change of compression fails as "not supported" wherever /tmp lives.
-    const std::unique_ptr<test::LoopMount> scratchMount =
-        test::LoopMount::Create("tmpfs", "", test::kDefaultImageBytes, &whyNot);
-    fs::path scratch;
-    test::FakeRunServices services;
-    test::RecordingWindow window;
-    std::shared_ptr<TStringList> list = std::make_shared<TStringList>();
-    RunValues run;
-    std::vector<std::string> log;
+    const test::TempDir scratch;
+    const test::ProgramFolder folder{scratch.path()};
+    const test::OwnStateFolder stateFolder;
 };
-
-std::unique_ptr<test::BtrfsMount> FilePass::s_btrfs;
-std::string FilePass::s_whyNot;
 
 TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
     struct Case {
@@ -130,17 +95,16 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
          "No Action Necessary..."},
     };
     for (const Case& c : cases) {
+        const std::string path = folderText + "missing\\" + c.name;
         const auto one = std::make_shared<TStringList>();
-        one->Add(std::string("C:\\missing\\") + c.name,
-                 TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
+        one->Add(path, TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
         RunValues values = run;
         values.DayCount = c.dayCount;
         window.doCompress = c.doCompress;
         window.doDecompress = c.doDecompress;
         log = PassOver(one, values);
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front(), std::string("(0/0) ") + c.expected + " - C:\\missing\\" + c.name)
-            << c.name;
+        EXPECT_EQ(log.front(), std::string("(0/0) ") + c.expected + " - " + path) << c.name;
     }
 }
 
@@ -156,21 +120,53 @@ TEST_F(FilePass, CountsBytesOfUnchangedFilesAndRoundsThePercentageToEven) {
     EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 50%");
     EXPECT_EQ(run.display.ProgressValue, 100);
     EXPECT_EQ(run.display.StatusLine1, "(1/1) No Action Necessary...");
-    EXPECT_EQ(run.display.StatusLine2, "C:\\plain-98");
+    EXPECT_EQ(run.display.StatusLine2, folderText + "plain-98");
     // Nothing needed a refresh: the window still shows what it showed.
     EXPECT_EQ(window.pumps, 0);
     EXPECT_TRUE(window.events.empty());
 
     const auto single = std::make_shared<TStringList>();
-    single->Add("C:\\compressed-999",
+    single->Add(folderText + "compressed-999",
                 TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
     RunValues values;
-    values.RunStart = kRunStart;
+    values.RunStart = run.RunStart;
     values.DayCount = 90;
     values.TotalListedBytes = 1000;
     window.doDecompress = false;
     PassOver(single, values);
     EXPECT_EQ(values.display.PercentText, "Percent of Files Compressed: 100%");
+}
+
+TEST_F(FilePass, ChangedFilesCountTheirBytes) {
+    File("old-a");
+    File("old-b");
+    File("young");
+    Add("old-a", 300, DaysBeforeRunStart(100));
+    Add("old-b", 500, DaysBeforeRunStart(100));
+    Add("young", 200, DaysBeforeRunStart(10), faCompressed);
+    Pass();
+    const Lines expected = {
+        "(0/2) Compressing... - " + folderText + "old-a",
+        "(1/2) Compressing... - " + folderText + "old-b",
+        "(2/2) Decompressing... - " + folderText + "young",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(run.counters.NewlyCompressedBytes, 800);
+    EXPECT_EQ(run.counters.NewlyDecompressedBytes, 200);
+    EXPECT_EQ(run.counters.CompressedBytes, 800);
+    EXPECT_EQ(run.counters.CheckedBytes, 1001);
+    EXPECT_EQ(run.counters.FilesChecked, 3);
+    EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 80%"); // 79.92
+    EXPECT_EQ(run.display.ProgressValue, 100);
+    std::vector<test::CompressionChange> changes = services.Changes();
+    std::sort(changes.begin(), changes.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
+    const std::vector<test::CompressionChange> expectedChanges = {
+        {folderText + "old-a", CompressionState::Default},
+        {folderText + "old-b", CompressionState::Default},
+        {folderText + "young", CompressionState::None},
+    };
+    EXPECT_EQ(changes, expectedChanges);
 }
 
 TEST_F(FilePass, NumbersFilesFromZeroToCountMinusOne) {
@@ -179,9 +175,9 @@ TEST_F(FilePass, NumbersFilesFromZeroToCountMinusOne) {
     }
     Pass();
     ASSERT_EQ(log.size(), 100u);
-    EXPECT_EQ(log.front(), "(0/99) No Action Necessary... - C:\\f0");
-    EXPECT_EQ(log[42], "(42/99) No Action Necessary... - C:\\f42");
-    EXPECT_EQ(log.back(), "(99/99) No Action Necessary... - C:\\f99");
+    EXPECT_EQ(log.front(), "(0/99) No Action Necessary... - " + folderText + "f0");
+    EXPECT_EQ(log[42], "(42/99) No Action Necessary... - " + folderText + "f42");
+    EXPECT_EQ(log.back(), "(99/99) No Action Necessary... - " + folderText + "f99");
     EXPECT_EQ(run.counters.FilesChecked, 100);
 }
 
@@ -193,8 +189,8 @@ TEST_F(FilePass, RefreshesBeforeChangingFilesLargerThan2048000Bytes) {
     Pass();
     // Neither old file exists, so both changes fail; the refresh comes before the change.
     ASSERT_EQ(window.pumps, 1);
-    const std::vector<std::string> expectedEvents = {
-        "caption=(2/2) Compressing...", "status=C:\\one-byte-more",
+    const Lines expectedEvents = {
+        "caption=(2/2) Compressing...", "status=" + folderText + "one-byte-more",
         // Percentage and progress still show the state after the last file that succeeded.
         "percent=Percent of Files Compressed: 100%", "progress=55", "pump"};
     EXPECT_EQ(window.events, expectedEvents);
@@ -215,26 +211,11 @@ TEST_F(FilePass, RefreshesWhenMoreThan5SecondsPassedAndRestartsTheInterval) {
     EXPECT_EQ(window.pumps, 0);
 }
 
-TEST_F(FilePass, UnconvertibleTimeGivesTheErrorLineAloneAndRefreshesOnTheSameRule) {
-    // One hour east of UTC: the latest FileTime has no local time.
-    setenv("TZ", "UTC-1", 1);
-    Add("far-future", 10, FileTime::FromInt64(INT64_MAX));
-    run.LastRefreshTick = services.ticks - 5001;
-    Pass();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(log[0].starts_with("(0/0) ERROR: ")) << log[0];
-    EXPECT_TRUE(log[0].ends_with(" - C:\\far-future")) << log[0];
-    EXPECT_EQ(window.pumps, 1);
-    EXPECT_EQ(window.caption + " - " + window.status, log[0]);
-    EXPECT_EQ(run.counters.FilesChecked, 1);
-    EXPECT_EQ(run.counters.CheckedBytes, 1);
-}
-
 TEST_F(FilePass, StopSeenBeforeTheFirstFileLogsOnlyCancelled) {
     Add("a", 10, DaysBeforeRunStart(1));
     StopRequested = true;
     Pass();
-    EXPECT_EQ(log, std::vector<std::string>{"Cancelled..."});
+    EXPECT_EQ(log, Lines{"Cancelled..."});
     EXPECT_EQ(run.counters.FilesChecked, 0);
     EXPECT_EQ(run.counters.CheckedBytes, 1);
 }
@@ -243,10 +224,10 @@ TEST_F(FilePass, FailingFileCountsAsCheckedOnlyAndKeepsTheDisplayValues) {
     Add("compressed", 300, DaysBeforeRunStart(400), faCompressed);
     Add("gone", 700, DaysBeforeRunStart(400));
     Pass();
-    const std::vector<std::string> expected = {
-        "(0/1) No Action Necessary... - C:\\compressed",
-        "(1/1) Compressing... - C:\\gone",
-        "(1/1) ERROR: No such file or directory - C:\\gone",
+    const Lines expected = {
+        "(0/1) No Action Necessary... - " + folderText + "compressed",
+        "(1/1) Compressing... - " + folderText + "gone",
+        "(1/1) " + ErrorText(test::kFileNotFoundCode) + " - " + folderText + "gone",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(run.counters.FilesChecked, 2);
@@ -258,88 +239,67 @@ TEST_F(FilePass, FailingFileCountsAsCheckedOnlyAndKeepsTheDisplayValues) {
 }
 
 TEST_F(FilePass, ReadOnlyFileIsWritableDuringItsStepAndReadOnlyAfterIt) {
-    const fs::path file = scratch / "kept";
-    test::WriteFile(file, "data");
-    chmod(file.c_str(), 0444);
+    const fs::path file = File("kept");
+    MakeReadOnly(file);
     Add("kept", 4, DaysBeforeRunStart(1), faReadOnly | faArchive);
     run.LastRefreshTick = services.ticks - 5001;
-    mode_t modeDuringStep = 0;
-    window.onPump = [&] { modeDuringStep = ModeOf(file); };
+    fs::perms duringStep = fs::perms::none;
+    window.onPump = [&] { duringStep = PermissionsOf(file); };
     Pass();
-    EXPECT_EQ(log, std::vector<std::string>{"(0/0) No Action Necessary... - C:\\kept"});
+    EXPECT_EQ(log, Lines{"(0/0) No Action Necessary... - " + folderText + "kept"});
     EXPECT_EQ(window.pumps, 1);
-    EXPECT_NE(modeDuringStep & S_IWUSR, 0u);
-    EXPECT_EQ(ModeOf(file), 0444u);
+    EXPECT_NE(duringStep & kWritable, fs::perms::none);
+    EXPECT_EQ(PermissionsOf(file), kReadOnly);
 }
 
-TEST_F(FilePass, ReadOnlyFileWhoseChangeFailsIsReadOnlyAgain) {
-    // Not btrfs: the change fails with the system's "not supported".
-    const fs::path file = scratch / "old";
-    test::WriteFile(file, test::CompressibleText(4096));
-    chmod(file.c_str(), 0444);
-    Add("old", 4096, DaysBeforeRunStart(400), faReadOnly | faArchive);
-    Pass();
-    const std::vector<std::string> expected = {
-        "(0/0) Compressing... - C:\\old",
-        "(0/0) ERROR: Operation not supported - C:\\old",
-    };
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(ModeOf(file), 0444u);
-    EXPECT_EQ(run.counters.FilesChecked, 1);
-    EXPECT_EQ(run.counters.CheckedBytes, 1);
-}
+// The double refuses a read-only file, so a change it was asked for shows
+// that the file was writable for it.
+TEST_F(FilePass, ReadOnlyFileIsWritableForItsChangeAndReadOnlyAgainWhetherItSucceedsOrFails) {
+    struct Case {
+        std::uint32_t failureCode;
+        std::int64_t checkedBytes;
+    } const cases[] = {{0, 1 + 4096}, {test::kNotSupportedCode, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failureCode);
+        services.DoubleTheChanges(c.failureCode);
+        const std::string name = "old-" + std::to_string(c.failureCode);
+        const fs::path file = File(name);
+        MakeReadOnly(file);
+        const auto one = std::make_shared<TStringList>();
+        one->Add(folderText + name,
+                 TCustomSearchRecObj{4096, DaysBeforeRunStart(400), faReadOnly | faArchive, {}});
+        RunValues values = run;
+        values.TotalListedBytes += 4096;
+        log = PassOver(one, values);
 
-TEST_F(FilePass, CompressesAndDecompressesOnBtrfsAndCountsTheBytes) {
-    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
-    const fs::path folder = UseBtrfs();
-    const std::string name = folder.filename().string();
-    const std::string text = test::CompressibleText(256 * 1024);
-    test::WriteFile(folder / "old", text);
-    test::WriteFile(folder / "young", text);
-    Add(name + "\\old", 256 * 1024, DaysBeforeRunStart(100));
-    Add(name + "\\young", 256 * 1024, DaysBeforeRunStart(100));
-    Pass(); // both older: both compressed
-    ASSERT_TRUE(test::HasEncodedExtents(folder / "young"));
-
-    const auto second = std::make_shared<TStringList>();
-    second->Add("C:\\" + name + "\\young",
-                TCustomSearchRecObj{256 * 1024, DaysBeforeRunStart(10), faCompressed, {}});
-    RunValues values = run;
-    values.counters = {};
-    log = PassOver(second, values);
-    EXPECT_EQ(log, std::vector<std::string>{"(0/0) Decompressing... - C:\\" + name + "\\young"});
-    EXPECT_EQ(values.counters.NewlyDecompressedBytes, 256 * 1024);
-    EXPECT_EQ(values.counters.CheckedBytes, 1 + 256 * 1024);
-    EXPECT_EQ(values.counters.CompressedBytes, 0);
-    EXPECT_FALSE(test::HasEncodedExtents(folder / "young"));
-    EXPECT_TRUE(test::HasEncodedExtents(folder / "old"));
-    EXPECT_EQ(test::Sha256Uncached(folder / "young"), test::Sha256(text));
-
-    EXPECT_EQ(run.counters.NewlyCompressedBytes, 2 * 256 * 1024);
-    EXPECT_EQ(run.counters.CompressedBytes, 2 * 256 * 1024);
-    EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 100%");
+        Lines expected = {"(0/0) Compressing... - " + folderText + name};
+        if (c.failureCode != 0)
+            expected.push_back("(0/0) " + ErrorText(c.failureCode) + " - " + folderText + name);
+        EXPECT_EQ(log, expected);
+        ASSERT_FALSE(services.Changes().empty());
+        EXPECT_EQ(services.Changes().back(),
+                  (test::CompressionChange{folderText + name, CompressionState::Default}));
+        EXPECT_EQ(PermissionsOf(file), kReadOnly);
+        EXPECT_EQ(values.counters.FilesChecked, 1);
+        EXPECT_EQ(values.counters.CheckedBytes, c.checkedBytes);
+    }
 }
 
 TEST_F(FilePass, OneFileInFlightStopDuringTheRefreshBeforeACompressionFinishesThatFileOnly) {
-    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
     services.filesInFlight = 1;
-    const fs::path folder = UseBtrfs();
-    const std::string name = folder.filename().string();
-    const std::string text = test::CompressibleText(3'000'000);
-    test::WriteFile(folder / "large", text);
-    test::WriteFile(folder / "next", text);
-    Add(name + "\\large", 3'000'000, DaysBeforeRunStart(100));
-    Add(name + "\\next", 3'000'000, DaysBeforeRunStart(100));
+    File("large");
+    File("next");
+    Add("large", 3'000'000, DaysBeforeRunStart(100));
+    Add("next", 3'000'000, DaysBeforeRunStart(100));
     window.onPump = [] { StopRequested = true; };
     Pass();
-    const std::vector<std::string> expected = {
-        "(0/1) Compressing... - C:\\" + name + "\\large",
+    const Lines expected = {
+        "(0/1) Compressing... - " + folderText + "large",
         "Cancelled...",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(window.pumps, 1);
-    EXPECT_TRUE(test::HasEncodedExtents(folder / "large"));
-    EXPECT_FALSE(test::HasEncodedExtents(folder / "next"));
+    EXPECT_EQ(ChangedPaths(), std::set<std::string>{folderText + "large"});
     EXPECT_EQ(run.counters.FilesChecked, 1);
     EXPECT_EQ(run.counters.NewlyCompressedBytes, 3'000'000);
     // The pass ends showing the figures after the file it finished.
@@ -350,37 +310,39 @@ TEST_F(FilePass, OneFileInFlightStopDuringTheRefreshBeforeACompressionFinishesTh
 // The same mixed tree twice, changed one file at a time and with files in
 // flight: the lines, their order, the error lines and the counters agree.
 TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
-    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
-    const fs::path folder = UseBtrfs();
     const auto passOver = [&](const std::string& tree, unsigned filesInFlight) {
-        const fs::path root = folder / tree;
-        fs::create_directories(root);
+        fs::create_directories(scratch.path() / tree);
+        const std::string treeText = folderText + tree + "\\";
         const auto files = std::make_shared<TStringList>();
         RunValues values = run;
-        const auto add = [&](const std::string& name, std::size_t size, long double days,
-                             std::uint32_t attributes, mode_t mode) {
-            test::WriteFile(root / name, test::CompressibleText(size));
-            chmod((root / name).c_str(), mode);
-            files->Add(
-                "C:\\" + folder.filename().string() + "\\" + tree + "\\" + name,
-                TCustomSearchRecObj{
-                    static_cast<std::int64_t>(size), DaysBeforeRunStart(days), attributes, {}});
-            values.TotalListedBytes += static_cast<std::int64_t>(size);
+        const auto add = [&](const std::string& name, std::int64_t size, long double days,
+                             std::uint32_t attributes) {
+            files->Add(treeText + name,
+                       TCustomSearchRecObj{size, DaysBeforeRunStart(days), attributes, {}});
+            values.TotalListedBytes += size;
         };
         for (int i = 0; i < 12; ++i) {
-            add("old" + std::to_string(i), 40'000 + 70'000 * i, 100, faArchive, 0644);
-            add("young" + std::to_string(i), 1000, 1, faArchive, 0644);
+            File(tree + "/old" + std::to_string(i));
+            add("old" + std::to_string(i), 40'000 + 70'000 * i, 100, faArchive);
+            File(tree + "/young" + std::to_string(i));
+            add("young" + std::to_string(i), 1000, 1, faArchive);
         }
-        add("old-read-only", 300'000, 100, faReadOnly, 0444);
-        files->Add("C:\\" + folder.filename().string() + "\\" + tree + "\\gone",
-                   TCustomSearchRecObj{5, DaysBeforeRunStart(100), faArchive, {}});
-        add("last", 2'500'000, 100, faArchive, 0644);
+        MakeReadOnly(File(tree + "/old-read-only"));
+        add("old-read-only", 300'000, 100, faReadOnly);
+        add("gone", 5, 100, faArchive);
+        File(tree + "/last");
+        add("last", 2'500'000, 100, faArchive);
         services.filesInFlight = filesInFlight;
-        std::vector<std::string> lines = PassOver(files, values);
+        Lines lines = PassOver(files, values);
         for (std::string& line : lines)
             line.replace(line.find(tree), tree.size(), "tree");
-        EXPECT_TRUE(test::HasEncodedExtents(root / "old11"));
-        EXPECT_EQ(ModeOf(root / "old-read-only"), 0444u);
+        const std::set<std::string> changed = ChangedPaths();
+        EXPECT_EQ(
+            std::count_if(changed.begin(), changed.end(),
+                          [&](const std::string& path) { return path.starts_with(treeText); }),
+            14);
+        EXPECT_TRUE(changed.contains(treeText + "old11"));
+        EXPECT_EQ(PermissionsOf(scratch.path() / tree / "old-read-only"), kReadOnly);
         return std::pair(lines, values.counters);
     };
     const auto [oneAtATime, oneCounters] = passOver("serial", 1);
@@ -401,13 +363,10 @@ TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
 // are logged, in their order, before "Cancelled..."; no file is changed
 // without its line.
 TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
-    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
-    const fs::path folder = UseBtrfs();
-    const std::string name = folder.filename().string();
     constexpr int kFiles = 10;
     for (int i = 0; i < kFiles; ++i) {
-        test::WriteFile(folder / std::to_string(i), test::CompressibleText(2'100'000));
-        Add(name + "\\" + std::to_string(i), 2'100'000, DaysBeforeRunStart(100));
+        File(std::to_string(i));
+        Add(std::to_string(i), 2'100'000, DaysBeforeRunStart(100));
     }
     services.filesInFlight = 4;
     window.onPump = [] { StopRequested = true; };
@@ -417,37 +376,33 @@ TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
     EXPECT_EQ(log.back(), "Cancelled...");
     const std::size_t logged = log.size() - 1;
     EXPECT_EQ(static_cast<std::size_t>(run.counters.FilesChecked), logged);
-    for (int i = 0; i < kFiles; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        if (index < logged) {
-            EXPECT_EQ(log[index], "(" + std::to_string(i) + "/9) Compressing... - C:\\" + name +
-                                      "\\" + std::to_string(i));
-        }
-        EXPECT_EQ(test::HasEncodedExtents(folder / std::to_string(i)), index < logged) << i;
+    std::set<std::string> loggedPaths;
+    for (std::size_t i = 0; i < logged; ++i) {
+        const std::string path = folderText + std::to_string(i);
+        EXPECT_EQ(log[i], "(" + std::to_string(i) + "/9) Compressing... - " + path);
+        loggedPaths.insert(path);
     }
+    EXPECT_EQ(ChangedPaths(), loggedPaths);
     EXPECT_LT(logged, static_cast<std::size_t>(kFiles));
 }
 
 TEST_F(FilePass, FilesChangedSinceTheListingGiveErrorLinesAndStayAsTheyAre) {
-    TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot);
-    const fs::path folder = UseBtrfs();
-    const std::string name = folder.filename().string();
-    test::WriteFile(folder / "made-read-only", test::CompressibleText(8192));
-    chmod((folder / "made-read-only").c_str(), 0444);
-    fs::create_directory(folder / "now-a-folder");
-    Add(name + "\\deleted", 8192, DaysBeforeRunStart(100));
-    Add(name + "\\made-read-only", 8192, DaysBeforeRunStart(100));
-    Add(name + "\\now-a-folder", 8192, DaysBeforeRunStart(100));
+    MakeReadOnly(File("made-read-only"));
+    fs::create_directory(scratch.path() / "now-a-folder");
+    Add("deleted", 8192, DaysBeforeRunStart(100));
+    Add("made-read-only", 8192, DaysBeforeRunStart(100));
+    Add("now-a-folder", 8192, DaysBeforeRunStart(100));
     Pass();
     ASSERT_EQ(log.size(), 6u);
-    const std::string base = "C:\\" + name + "\\";
-    EXPECT_EQ(log[1], "(0/2) ERROR: No such file or directory - " + base + "deleted");
-    EXPECT_EQ(log[3], "(1/2) ERROR: Permission denied - " + base + "made-read-only");
+    EXPECT_EQ(log[1],
+              "(0/2) " + ErrorText(test::kFileNotFoundCode) + " - " + folderText + "deleted");
+    EXPECT_EQ(log[3], "(1/2) " + ErrorText(test::kAccessDeniedCode) + " - " + folderText +
+                          "made-read-only");
     EXPECT_TRUE(log[5].starts_with("(2/2) ERROR: ")) << log[5];
-    EXPECT_TRUE(log[5].ends_with(" - " + base + "now-a-folder")) << log[5];
-    EXPECT_EQ(ModeOf(folder / "made-read-only"), 0444u);
-    EXPECT_FALSE(test::HasEncodedExtents(folder / "made-read-only"));
-    EXPECT_TRUE(fs::is_directory(folder / "now-a-folder"));
+    EXPECT_TRUE(log[5].ends_with(" - " + folderText + "now-a-folder")) << log[5];
+    EXPECT_EQ(PermissionsOf(scratch.path() / "made-read-only"), kReadOnly);
+    EXPECT_TRUE(services.Changes().empty());
+    EXPECT_TRUE(fs::is_directory(scratch.path() / "now-a-folder"));
     EXPECT_EQ(run.counters.FilesChecked, 3);
     EXPECT_EQ(run.counters.CheckedBytes, 1);
 }

@@ -11,6 +11,7 @@
 #include "support/Attacker.h"
 #include "support/BtrfsMount.h"
 #include "support/EntryState.h"
+#include "support/FileAge.h"
 #include "support/FileProbe.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"

@@ -3,21 +3,26 @@
 #include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
+#include "platform/FileAttributes.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
-#include "platform/posix/DriveMapping.h"
 #include "run/RunState.h"
-#include "support/BtrfsMount.h"
-#include "support/FileProbe.h"
+#include "support/FileAge.h"
+#include "support/FileWriting.h"
+#include "support/OwnStateFolder.h"
+#include "support/ProgramFolder.h"
+#include "support/RecordingPrograms.h"
+#include "support/SystemEntries.h"
+#include "support/SystemErrorCodes.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace tavelin {
@@ -37,21 +42,36 @@ long CountOf(const RunLogLines& log, const std::string& line) {
     return std::count(lines.begin(), lines.end(), line);
 }
 
+// The path with its drive letter in lower case.
+std::string WithLowerCaseDrive(std::string path) {
+    path[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+    return path;
+}
+
+std::string Joined(const Lines& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
+
+// Runs over a tree in a temporary folder, with the log in its folder
+// "logs". Every change of compression fails as "not supported", as on a
+// file system without compression; the programs a run starts only record
+// how they were started.
 class RunControlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TAVELIN_SKIP_WITHOUT_MOUNT(scratchMount, whyNot);
-        scratch = scratchMount->path();
-        tree = scratch / "tree";
+    RunControlTest() {
         StopRequested = false;
         LastPollTick = services.ticks;
-        SetDriveRoot(scratch);
-        fs::create_directories(scratch / "logs");
+        services.DoubleTheChanges(test::kNotSupportedCode);
+        fs::create_directories(scratch.path() / "logs");
         fs::create_directories(tree);
-        window.path = "C:\\tree\\*";
+        window.path = treeText + "*";
     }
 
-    fs::path File(const std::string& name, std::size_t size, double ageInDays) {
+    fs::path File(const std::string& name, std::size_t size, double ageInDays) const {
         const fs::path file = tree / name;
         fs::create_directories(file.parent_path());
         test::WriteFile(file, std::string(size, 'a'));
@@ -59,7 +79,7 @@ protected:
         return file;
     }
 
-    std::string LogFile() const { return ReadBytes(scratch / "logs" / "Tavelin.log"); }
+    std::string LogFile() const { return ReadBytes(scratch.path() / "logs" / "Tavelin.log"); }
 
     // The events that lock and unlock the window, in order.
     Lines LockEvents() const {
@@ -73,24 +93,17 @@ protected:
         return lockEvents;
     }
 
-    std::string whyNot;
-    // tmpfs, so that a change of compression fails as "not supported" wherever /tmp lives.
-    const std::unique_ptr<test::LoopMount> scratchMount =
-        test::LoopMount::Create("tmpfs", "", test::kDefaultImageBytes, &whyNot);
-    fs::path scratch;
-    fs::path tree;
+    const test::TempDir scratch;
+    const test::ProgramFolder folder{scratch.path()};
+    const test::OwnStateFolder stateFolder;
+    const test::RecordingPrograms programs;
+    const fs::path tree = scratch.path() / "tree";
+    // The tree in program syntax, with its trailing backslash.
+    const std::string treeText = folder.text() + "tree\\";
     test::FakeRunServices services;
     test::RecordingWindow window;
-    RunControl control{window, "C:\\logs\\"};
+    RunControl control{window, folder.text() + "logs\\"};
 };
-
-std::string Joined(const Lines& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) {
-        bytes += line + "\r\n";
-    }
-    return bytes;
-}
 
 TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
     window.doCompress = window.doDecompress = false;
@@ -103,8 +116,9 @@ TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
     const std::string pathError =
         "Please enter a full local path, with a wild card.  For example, C:\\*";
     const std::string daysError = "Please enter a valid number of days.  For example, 90.";
+    const std::string& root = folder.text();
     struct Case {
-        const char* path;
+        std::string path;
         const char* days;
         const std::string& message;
     } const cases[] = {
@@ -115,29 +129,30 @@ TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
         {"C", "90", pathError},
         {"", "90", pathError},
         {"C:\\", "90", pathError},
-        {"C:\\tree", "90", pathError},
-        {"C:\\missing\\*", "90", pathError},
-        {"C:\\tr*ee\\x", "90", pathError},
-        {"C:\\tree\\file.txt\\*", "90", pathError},
-        {"D:\\tree\\*", "90", pathError},
-        {"C:\\missing\\*", "abc", pathError},
-        {"C:\\tree\\*", "", daysError},
-        {"C:\\tree\\*", "abc", daysError},
-        {"C:\\tree\\*", "90 ", daysError},
-        {"C:\\tree\\*", "\t90", daysError},
-        {"C:\\tree\\*", "2147483648", daysError},
+        {root + "tree", "90", pathError},
+        {root + "missing\\*", "90", pathError},
+        {root + "tr*ee\\x", "90", pathError},
+        {root + "tree\\file.txt\\*", "90", pathError},
+        {test::UnusedDriveText() + "\\tree\\*", "90", pathError},
+        {root + "missing\\*", "abc", pathError},
+        {root + "tree\\*", "", daysError},
+        {root + "tree\\*", "abc", daysError},
+        {root + "tree\\*", "90 ", daysError},
+        {root + "tree\\*", "\t90", daysError},
+        {root + "tree\\*", "2147483648", daysError},
     };
     control.FAutoRun = true;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " / " + c.days);
         window.path = c.path;
         window.days = c.days;
         window.events.clear();
         window.errorBoxes.clear();
         control.bGoClick();
-        ASSERT_EQ(window.errorBoxes.size(), 1u) << c.path << " / " << c.days;
-        EXPECT_EQ(window.errorBoxes[0].message, c.message) << c.path << " / " << c.days;
+        ASSERT_EQ(window.errorBoxes.size(), 1u);
+        EXPECT_EQ(window.errorBoxes[0].message, c.message);
         EXPECT_EQ(window.errorBoxes[0].caption, "Tavelin - Error");
-        EXPECT_TRUE(LockEvents().empty()) << c.path << " / " << c.days;
+        EXPECT_TRUE(LockEvents().empty());
         EXPECT_EQ(window.caption, "Done.  Log file saved to Tavelin.log.");
         EXPECT_EQ(window.goCaption, "Go");
         EXPECT_TRUE(window.AllControlsEnabled());
@@ -153,30 +168,32 @@ TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
     window.doDecompress = false;
     window.doDefrag = false;
     struct Case {
-        const char* path;
+        std::string path;
         const char* days;
         const char* lineKind;
     } const cases[] = {
-        {"c:\\tree\\*", "90", "Compressing..."},
-        {"C:\\tree\\*", " 90", "Compressing..."},
-        {"C:\\tree\\*", "$5A", "Compressing..."},
-        {"C:\\tree\\*", "0x5A", "Compressing..."},
-        {"C:\\tree\\*", "+90", "Compressing..."},
-        {"C:\\tree\\*", "0", "Compressing..."},
-        {"C:\\tree\\*", "-5", "Compressing..."},
-        {"C:\\tree\\*", "92", "No Action Necessary..."},
-        {"C:\\tree\\*", "2147483647", "No Action Necessary..."},
-        {"C:\\tree\\9*", "90", "Compressing..."},
+        {WithLowerCaseDrive(treeText) + "*", "90", "Compressing..."},
+        {treeText + "*", " 90", "Compressing..."},
+        {treeText + "*", "$5A", "Compressing..."},
+        {treeText + "*", "0x5A", "Compressing..."},
+        {treeText + "*", "+90", "Compressing..."},
+        {treeText + "*", "0", "Compressing..."},
+        {treeText + "*", "-5", "Compressing..."},
+        {treeText + "*", "92", "No Action Necessary..."},
+        {treeText + "*", "2147483647", "No Action Necessary..."},
+        {treeText + "9*", "90", "Compressing..."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " / " + c.days);
         window.path = c.path;
         window.days = c.days;
         control.bGoClick();
-        EXPECT_TRUE(window.errorBoxes.empty()) << c.path << " / " << c.days;
+        EXPECT_TRUE(window.errorBoxes.empty());
         ASSERT_GE(control.FLog.Count(), 2u);
+        // The file's path as typed, drive letter included.
+        const std::string typedFolder = c.path.substr(0, c.path.rfind('\\') + 1);
         EXPECT_EQ(control.FLog.Lines()[1],
-                  std::string("(0/0) ") + c.lineKind + " - " + c.path[0] + ":\\tree\\91-days")
-            << c.path << " / " << c.days;
+                  std::string("(0/0) ") + c.lineKind + " - " + typedFolder + "91-days");
     }
 }
 
@@ -243,14 +260,19 @@ TEST_F(RunControlTest, NeitherSwitchOnListsNothingAndStillSummarisesAndSaves) {
     EXPECT_EQ(control.FLog.Lines(), (Lines{"Percent of Files Compressed: 0%", kEmptySummary}));
 }
 
+// Hidden files and files in hidden folders are listed, read-only ones too;
+// system entries and links to folders are not, nor is what a link leads to.
 TEST_F(RunControlTest, ListsFilesOnlyAndTotalsTheirSizes) {
     File("plain", 100, 1);
-    File(".hidden", 20, 1);
-    File("sub/.dot/deep", 3, 1);
+    const std::string hidden = test::MakeFileWithAttributes(tree, "hidden", faHidden);
+    test::AppendToFile(tree / hidden, std::string(20, 'h'));
+    fs::create_directory(tree / "sub");
+    const std::string hiddenFolder = test::MakeHiddenFolder(tree / "sub", "dot");
+    test::WriteFile(tree / "sub" / hiddenFolder / "deep", "abc");
     const fs::path readOnly = File("sub/read-only", 4000, 1);
-    chmod(readOnly.c_str(), 0444);
-    ASSERT_EQ(mkfifo((tree / "fifo").c_str(), 0644), 0);
-    fs::create_symlink(tree / "plain", tree / "link");
+    fs::permissions(readOnly, fs::perms(0444));
+    test::MakeFileWithAttributes(tree, "system", faSysFile);
+    const test::FolderLink link(tree / "link", tree / "sub");
     window.doDefrag = false;
     control.bGoClick();
 
@@ -261,19 +283,18 @@ TEST_F(RunControlTest, ListsFilesOnlyAndTotalsTheirSizes) {
         line = line.substr(line.find(')') + 2); // without the numbering, which follows the walk
     }
     std::sort(fileLines.begin(), fileLines.end());
-    const Lines expected = {
-        "No Action Necessary... - C:\\tree\\.hidden",
-        "No Action Necessary... - C:\\tree\\plain",
-        "No Action Necessary... - C:\\tree\\sub\\.dot\\deep",
-        "No Action Necessary... - C:\\tree\\sub\\read-only",
+    Lines expected = {
+        "No Action Necessary... - " + treeText + hidden,
+        "No Action Necessary... - " + treeText + "plain",
+        "No Action Necessary... - " + treeText + "sub\\" + hiddenFolder + "\\deep",
+        "No Action Necessary... - " + treeText + "sub\\read-only",
     };
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fileLines, expected);
     EXPECT_EQ(control.FLog.Lines().back(),
               "Done.  Log file saved to Tavelin.log. - Files Checked:4  Comp'd:0MB  Decomp'd:0MB   "
               "N/A:0MB");
-    struct stat status {};
-    ASSERT_EQ(stat(readOnly.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(fs::status(readOnly).permissions() & fs::perms::mask, fs::perms(0444));
 }
 
 TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
@@ -284,9 +305,9 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
     control.bGoClick();
     const Lines first = {
         kBuilding,
-        "(0/1) No Action Necessary... - C:\\tree\\young",
-        "(1/1) Compressing... - C:\\tree\\1\\old",
-        "(1/1) ERROR: Operation not supported - C:\\tree\\1\\old",
+        "(0/1) No Action Necessary... - " + treeText + "young",
+        "(1/1) Compressing... - " + treeText + "1\\old",
+        "(1/1) ERROR: " + SystemErrorText(test::kNotSupportedCode) + " - " + treeText + "1\\old",
         "Percent of Files Compressed: 0%",
         "Done.  Log file saved to Tavelin.log. - Files Checked:2  Comp'd:0MB  Decomp'd:0MB   "
         "N/A:2MB",
@@ -296,7 +317,7 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
     EXPECT_EQ(window.status, "Files Checked:2  Comp'd:0MB  Decomp'd:0MB   N/A:2MB");
     EXPECT_EQ(window.percent, "Percent of Files Compressed: 0%");
 
-    window.path = "C:\\tree\\nothing-matches*";
+    window.path = treeText + "nothing-matches*";
     control.bGoClick();
     const Lines second = {kBuilding, "Percent of Files Compressed: 0%", kEmptySummary};
     EXPECT_EQ(control.FLog.Lines(), second);
@@ -304,7 +325,7 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
 }
 
 TEST_F(RunControlTest, UnwritableLogFailsTheSaveOnlyAndTheRunEndsNormally) {
-    fs::create_directory(scratch / "logs" / "Tavelin.log");
+    fs::create_directory(scratch.path() / "logs" / "Tavelin.log");
     window.doCompress = window.doDecompress = window.doDefrag = false;
     control.FAutoRun = true;
     control.bGoClick();
@@ -313,7 +334,7 @@ TEST_F(RunControlTest, UnwritableLogFailsTheSaveOnlyAndTheRunEndsNormally) {
     EXPECT_TRUE(window.AllControlsEnabled());
     EXPECT_EQ(window.goCaption, "Go");
     EXPECT_EQ(window.terminations, 1);
-    EXPECT_TRUE(fs::is_directory(scratch / "logs" / "Tavelin.log"));
+    EXPECT_TRUE(fs::is_directory(scratch.path() / "logs" / "Tavelin.log"));
 }
 
 TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragmenter) {
@@ -430,7 +451,7 @@ TEST_F(RunControlTest, StopAtTheLastFileEndsThePassNormallyButStartsNoDefragment
     };
     control.bGoClick();
     ASSERT_EQ(control.FLog.Count(), 7u);
-    EXPECT_TRUE(control.FLog.Lines()[3].starts_with("(1/1) Compressing... - C:\\tree\\"));
+    EXPECT_TRUE(control.FLog.Lines()[3].starts_with("(1/1) Compressing... - " + treeText));
     EXPECT_TRUE(control.FLog.Lines()[4].starts_with("(1/1) ERROR: "));
     EXPECT_EQ(control.FLog.Lines()[5], "Percent of Files Compressed: 0%");
     EXPECT_EQ(CountOf(control.FLog, "Cancelled..."), 0);
@@ -445,26 +466,24 @@ TEST_F(RunControlTest, ExceptionInTheListingIsLoggedWithThePlatformsLastError) {
     bool failed = false;
     window.onPump = [&failed] {
         if (!std::exchange(failed, true)) {
-            SetLastSystemError(EACCES);
+            SetLastSystemError(test::kAccessDeniedCode);
             throw std::runtime_error("window failure");
         }
     };
     control.bGoClick();
     const Lines expected = {kBuilding,
-                            "FAILED: ERROR BUILDING FILE LIST! - Windows Error: Permission denied",
+                            "FAILED: ERROR BUILDING FILE LIST! - Windows Error: " +
+                                SystemErrorText(test::kAccessDeniedCode),
                             "Percent of Files Compressed: 0%", kEmptySummary};
     EXPECT_EQ(control.FLog.Lines(), expected);
     EXPECT_TRUE(window.AllControlsEnabled());
 }
 
 TEST_F(RunControlTest, DefragmenterGetsTheCapitalDriveAndTheSwitch) {
-    const fs::path record = scratch / "defrag-arguments";
-    test::InstallRecordingProgram(scratch / "bin", "defrag", record);
-    window.path = "c:\\tree\\*";
+    window.path = WithLowerCaseDrive(treeText) + "*";
     window.doCompress = window.doDecompress = false;
     control.bGoClick();
-    ASSERT_TRUE(test::WaitForFile(record));
-    EXPECT_EQ(ReadBytes(record), "C:\n-f\n");
+    EXPECT_EQ(programs.waitForCalls(1), Lines{"defrag C: -f"});
     EXPECT_EQ(control.FLog.Lines().front(), "Launching defragmenter... - Waiting...");
 }
 
@@ -476,20 +495,19 @@ TEST_F(RunControlTest, ViewLogOpensTheLogFileOrSaysThereIsNone) {
     EXPECT_EQ(window.errorBoxes[0].caption, "Tavelin - Error");
     EXPECT_EQ(window.caption, "Quorvel - Tavelin v1.04");
 
-    fs::create_directories(scratch / "my logs");
-    RunControl blanks(window, "C:\\my logs\\");
-    EXPECT_EQ(blanks.LogFilePath(), "C:\\my logs\\Tavelin.log");
+    fs::create_directories(scratch.path() / "my logs");
+    RunControl blanks(window, folder.text() + "my logs\\");
+    EXPECT_EQ(blanks.LogFilePath(), folder.text() + "my logs\\Tavelin.log");
     window.doCompress = window.doDecompress = window.doDefrag = false;
     blanks.bGoClick();
-    const fs::path record = scratch / "viewer-arguments";
-    test::InstallRecordingProgram(scratch / "bin", "xdg-open", record);
     window.errorBoxes.clear();
     blanks.bViewLogClick();
     EXPECT_TRUE(window.errorBoxes.empty());
     EXPECT_EQ(window.caption, "Opening log file...");
     EXPECT_EQ(window.status, "Waiting...");
-    ASSERT_TRUE(test::WaitForFile(record));
-    EXPECT_EQ(ReadBytes(record), (scratch / "my logs" / "Tavelin.log").string() + "\n");
+    // The whole path, blanks and all, as the system names the file.
+    EXPECT_EQ(programs.waitForCalls(1),
+              Lines{"notepad " + SystemPath(blanks.LogFilePath()).value().string()});
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "platform/posix/StatxAttributes.h"
 #include "support/BtrfsMount.h"
 #include "support/EntryState.h"
+#include "support/FileAge.h"
 #include "support/FileProbe.h"
+#include "support/RecordingPrograms.h"
 #include "support/RunProgram.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -115,8 +117,7 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
                                  ModeOf(file)};
     }
 
-    const fs::path record = btrfs->path() / "defrag-arguments";
-    test::InstallRecordingProgram(btrfs->path() / "bin", "defrag", record);
+    const test::RecordingPrograms programs;
     test::RecordingWindow window;
     window.path = "c:\\tree\\*";
     RunControl control(window, "C:\\");
@@ -173,8 +174,7 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
     EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
     EXPECT_FALSE(test::HasEncodedExtents(noCow));
 
-    ASSERT_TRUE(test::WaitForFile(record));
-    EXPECT_EQ(test::ReadBytes(record), "C:\n-f\n");
+    EXPECT_EQ(programs.waitForCalls(1), Lines{"defrag C: -f"});
 
     // The listing now reports the new states: a second run has nothing to do
     // but fail the same file again.

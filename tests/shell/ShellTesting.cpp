@@ -1,12 +1,12 @@
 #include "ShellTesting.h"
 
+#include "support/FileAge.h"
 #include "support/FileProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
 namespace tavelin::test {
@@ -45,32 +45,6 @@ WhenReady::WhenReady(std::function<bool()> condition, std::function<void()> acti
                          action();
                      });
     m_timer.start(0);
-}
-
-RecordingPrograms::RecordingPrograms() {
-    const std::filesystem::path record = m_folder.path() / "calls";
-    for (const char* name : {"defrag", "xdg-open"}) {
-        const std::filesystem::path script = m_folder.path() / name;
-        WriteFile(script, "#!/bin/sh\necho \"" + std::string(name) + " $*\" >> '" +
-                              record.string() + "'\n");
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    }
-    const char* path = std::getenv("PATH");
-    const std::string searchPath = m_folder.path().string() + ":" + (path ? path : "/usr/bin:/bin");
-    setenv("PATH", searchPath.c_str(), 1);
-}
-
-std::vector<std::string> RecordingPrograms::calls() const {
-    std::vector<std::string> lines;
-    std::ifstream record(m_folder.path() / "calls");
-    for (std::string line; std::getline(record, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-int RecordingPrograms::count(const std::string& call) const {
-    const std::vector<std::string> lines = calls();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), call));
 }
 
 void WriteAgedFile(const std::filesystem::path& file, std::size_t size, int daysOld) {

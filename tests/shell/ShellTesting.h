@@ -2,6 +2,7 @@
 
 #include "shell/qt/TavelinApplication.h"
 #include "support/BtrfsMount.h"
+#include "support/RecordingPrograms.h"
 #include "support/TempDir.h"
 
 #include <QMessageBox>
@@ -48,21 +49,6 @@ public:
 private:
     QTimer m_timer;
     bool m_done = false;
-};
-
-// "defrag" and the desktop's text viewer, found first on PATH for the
-// whole test program: each start appends its name and arguments as a line
-// to a record, so no test starts a real program.
-class RecordingPrograms {
-public:
-    RecordingPrograms();
-    // The lines recorded so far.
-    std::vector<std::string> calls() const;
-    // How often this line was recorded so far.
-    int count(const std::string& call) const;
-
-private:
-    TempDir m_folder;
 };
 
 // The control of the window with this object name; fails the test if none.

@@ -374,7 +374,7 @@ private slots:
         // View Log now opens the log in the desktop's viewer.
         QTest::mouseClick(get<QPushButton>("bViewLog"), Qt::LeftButton);
         QCOMPARE(window().windowTitle(), "Opening log file...");
-        const std::string viewerCall = "xdg-open " + logFile().string();
+        const std::string viewerCall = "notepad " + logFile().string();
         QTRY_COMPARE(m_programs.count(viewerCall), 1);
     }
 

@@ -152,13 +152,6 @@ void SetModificationTime(const std::filesystem::path& entry, const struct timesp
         throwErrno("utimensat " + entry.string());
 }
 
-void SetAgeInDays(const std::filesystem::path& entry, double days) {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_sec -= static_cast<time_t>(days * 86400);
-    SetModificationTime(entry, now);
-}
-
 std::string CompressibleText(std::size_t length) {
     std::string text;
     text.reserve(length + 64);

@@ -48,9 +48,6 @@ struct timespec ModificationTime(const std::filesystem::path& entry);
 // Sets the entry's modification time (a symbolic link's own); throws on failure.
 void SetModificationTime(const std::filesystem::path& entry, const struct timespec& time);
 
-// Sets the entry's modification time this many days (24-hour periods) before now.
-void SetAgeInDays(const std::filesystem::path& entry, double days);
-
 // Text of the given length that compresses well but is not one repeated byte.
 std::string CompressibleText(std::size_t length);
 

@@ -22,4 +22,8 @@ private:
     std::string m_text;
 };
 
+// A drive in program syntax, such as "D:", that names nothing on this system:
+// on Linux only C: names a drive.
+std::string UnusedDriveText();
+
 } // namespace tavelin::test

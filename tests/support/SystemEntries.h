@@ -27,6 +27,10 @@ extern const std::uint32_t kFolderLinkBits;
 std::string MakeFileWithAttributes(const std::filesystem::path& folder, std::string_view name,
                                    std::uint32_t bits);
 
+// Makes an empty folder in folder that the search reports as hidden and
+// returns its name as the search reports it: beginning with "." on Linux.
+std::string MakeHiddenFolder(const std::filesystem::path& folder, std::string_view name);
+
 // Sets the entry's last-write time, to the 100 nanoseconds; throws on failure.
 void SetLastWriteTime(const std::filesystem::path& entry, FileTime time);
 

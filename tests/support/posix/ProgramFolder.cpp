@@ -12,4 +12,8 @@ ProgramFolder::~ProgramFolder() {
     SetDriveRoot("/");
 }
 
+std::string UnusedDriveText() {
+    return "D:";
+}
+
 } // namespace tavelin::test

@@ -40,6 +40,12 @@ std::string MakeFileWithAttributes(const std::filesystem::path& folder, std::str
     return fileName;
 }
 
+std::string MakeHiddenFolder(const std::filesystem::path& folder, std::string_view name) {
+    const std::string folderName = "." + std::string(name);
+    std::filesystem::create_directory(folder / folderName);
+    return folderName;
+}
+
 void SetLastWriteTime(const std::filesystem::path& entry, FileTime time) {
     const std::int64_t intervals = time.AsInt64();
     std::int64_t seconds = intervals / kIntervalsPerSecond;

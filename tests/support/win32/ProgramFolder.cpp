@@ -2,6 +2,9 @@
 
 #include "platform/win32/Utf16.h"
 
+#include <stdexcept>
+#include <windows.h>
+
 namespace tavelin::test {
 
 ProgramFolder::ProgramFolder(const std::filesystem::path& folder)
@@ -11,5 +14,14 @@ ProgramFolder::ProgramFolder(const std::filesystem::path& folder)
 }
 
 ProgramFolder::~ProgramFolder() = default;
+
+std::string UnusedDriveText() {
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'D'; letter <= 'Z'; ++letter) {
+        if ((drives & (1u << (letter - 'A'))) == 0)
+            return std::string{letter, ':'};
+    }
+    throw std::runtime_error("every drive letter names a drive");
+}
 
 } // namespace tavelin::test

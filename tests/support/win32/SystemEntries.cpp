@@ -87,6 +87,14 @@ std::string MakeFileWithAttributes(const std::filesystem::path& folder, std::str
     return std::string(name);
 }
 
+std::string MakeHiddenFolder(const std::filesystem::path& folder, std::string_view name) {
+    const std::filesystem::path made = folder / win32::Utf16FromUtf8(name);
+    std::filesystem::create_directory(made);
+    if (!SetFileAttributesW(made.c_str(), FILE_ATTRIBUTE_HIDDEN))
+        throwLastError("SetFileAttributesW " + made.string());
+    return std::string(name);
+}
+
 void SetLastWriteTime(const std::filesystem::path& entry, FileTime time) {
     const tavelin::win32::KernelHandle file(
         CreateFileW(entry.c_str(), FILE_WRITE_ATTRIBUTES,

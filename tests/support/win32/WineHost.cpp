@@ -37,13 +37,21 @@ std::optional<std::string> HostPath(const std::filesystem::path& entry) {
     return path;
 }
 
-void StartHostProgram(const char* program, const std::vector<std::string>& arguments) {
+std::optional<std::filesystem::path> WindowsPath(const std::string& hostPath) {
     const auto toDos = wineFunction<DosFileName>("wine_get_dos_file_name");
-    WCHAR* dosProgram = toDos ? toDos(program) : nullptr;
-    if (dosProgram == nullptr)
+    WCHAR* text = toDos ? toDos(hostPath.c_str()) : nullptr;
+    if (text == nullptr)
+        return std::nullopt;
+    std::filesystem::path path(text);
+    HeapFree(GetProcessHeap(), 0, text);
+    return path;
+}
+
+void StartHostProgram(const char* program, const std::vector<std::string>& arguments) {
+    const std::optional<std::filesystem::path> dosProgram = WindowsPath(program);
+    if (!dosProgram)
         throw std::runtime_error(std::string("no host program ") + program);
-    const std::wstring application = dosProgram;
-    HeapFree(GetProcessHeap(), 0, dosProgram);
+    const std::wstring application = dosProgram->wstring();
     std::wstring commandLine = L"\"" + tavelin::win32::Utf16FromUtf8(program) + L"\"";
     for (const std::string& argument : arguments)
         commandLine += L" \"" + tavelin::win32::Utf16FromUtf8(argument) + L"\"";
