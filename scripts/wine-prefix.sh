@@ -21,6 +21,9 @@ make_wine_prefix() {
   wineserver -k
   wineserver -w
   wineserver -p
+  # The new server's services and desktop are started once, here, before
+  # the tests start programs two at a time.
+  wineboot
 }
 
 stop_wine() {

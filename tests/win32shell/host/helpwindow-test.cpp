@@ -60,10 +60,13 @@ TEST_F(HelpWindow, HelpWhileItIsOpenBringsItToTheFrontWhereItWas) {
     const WindowView moved = *ViewWindow(kHelpCaption);
     ASSERT_EQ(moved.outer.top, centred.outer.top + 300);
 
+    // Without a window manager Wine activates a clicked window but does not
+    // raise it; the test raises it, as Windows would.
     ClickAt(main.clientX + 20, main.clientY + 160);
     ASSERT_TRUE(
         WaitUntil([] { return ViewWindow(kMainCaption)->active; }, std::chrono::seconds(10)));
-    EXPECT_GT(ViewWindow(kHelpCaption)->zIndex, ViewWindow(kMainCaption)->zIndex);
+    Raise(kMainCaption);
+    ASSERT_GT(ViewWindow(kHelpCaption)->zIndex, ViewWindow(kMainCaption)->zIndex);
 
     tavelin.Click(main, "bHelp");
     ASSERT_TRUE(
