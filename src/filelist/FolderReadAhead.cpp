@@ -1,0 +1,139 @@
+#include "filelist/FolderReadAhead.h"
+
+namespace tavelin {
+
+namespace {
+
+// Folders read and not yet taken, at most: enough to keep the workers busy
+// through a run of small folders, few enough that what the workers hold
+// stays small.
+constexpr std::size_t kMostReadAhead = 128;
+
+} // namespace
+
+FolderReadAhead::FolderReadAhead(unsigned threads) {
+    m_workers.reserve(threads);
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            m_workers.emplace_back([this] { Work(); });
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+FolderReadAhead::~FolderReadAhead() {
+    Stop();
+}
+
+void FolderReadAhead::Stop() noexcept {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_workAvailable.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+void FolderReadAhead::Add(std::string_view folderText) {
+    const std::lock_guard lock(m_mutex);
+    m_folders.push_back(Folder{folderText, State::Waiting, {}});
+}
+
+void FolderReadAhead::Wake() {
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        wake =
+            m_idleWorkers > 0 && m_nextToRead < m_folders.size() && m_nextToRead < kMostReadAhead;
+    }
+    // Waking costs a system call, so only workers that wait are woken.
+    if (wake)
+        m_workAvailable.notify_all();
+}
+
+FolderReadAhead::Folder* FolderReadAhead::Claim() {
+    if (m_stopped || m_nextToRead >= m_folders.size() || m_nextToRead >= kMostReadAhead)
+        return nullptr;
+    Folder& folder = m_folders[m_nextToRead++];
+    folder.state = State::Reading;
+    return &folder;
+}
+
+void FolderReadAhead::Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        Folder* folder = Claim();
+        if (folder == nullptr) {
+            if (m_stopped)
+                return;
+            ++m_idleWorkers;
+            m_workAvailable.wait(lock);
+            --m_idleWorkers;
+            continue;
+        }
+        // Elements of a deque stay where they are while others are added at
+        // its end or taken from its front, so the folder can be filled in
+        // after the lock was let go.
+        const std::string_view text = folder->text;
+        lock.unlock();
+        FolderSnapshot snapshot = ReadFolder(text);
+        lock.lock();
+        folder->snapshot = std::move(snapshot);
+        folder->state = State::Read;
+        if (m_takerWaiting)
+            m_folderRead.notify_all();
+    }
+}
+
+FolderSnapshot FolderReadAhead::TakeNext() {
+    return Take(Unread::ReadNow);
+}
+
+FolderSnapshot FolderReadAhead::TakeNextIfRead() {
+    return Take(Unread::LeaveEmpty);
+}
+
+FolderSnapshot FolderReadAhead::Take(Unread unread) {
+    std::unique_lock lock(m_mutex);
+    Folder& folder = m_folders.front();
+    if (folder.state == State::Waiting) {
+        // The workers claim folders in order, so none has come this far.
+        ++m_nextToRead;
+        folder.state = State::Reading;
+        if (unread == Unread::ReadNow) {
+            const std::string_view text = folder.text;
+            lock.unlock();
+            FolderSnapshot snapshot = ReadFolder(text);
+            lock.lock();
+            folder.snapshot = std::move(snapshot);
+        }
+        folder.state = State::Read;
+    }
+    m_takerWaiting = true;
+    m_folderRead.wait(lock, [&] { return folder.state == State::Read; });
+    m_takerWaiting = false;
+    const FolderSnapshot read = std::move(folder.snapshot);
+    m_folders.pop_front();
+    // Workers held back by the limit go on once half of it is taken.
+    const bool wake = --m_nextToRead == kMostReadAhead / 2 && m_idleWorkers > 0;
+    lock.unlock();
+    if (wake)
+        m_workAvailable.notify_all();
+    // The caller keeps the snapshot until the folder is listed, so it is
+    // copied into the caller's own memory, which the list then reuses.
+    return read.Copy();
+}
+
+FolderSnapshot FolderReadAhead::ReadFolder(std::string_view text) noexcept {
+    // A folder that could not be read ahead is read by its search instead.
+    try {
+        return FolderSnapshot::Take(text);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace tavelin
