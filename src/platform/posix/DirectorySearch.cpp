@@ -7,6 +7,7 @@
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -110,17 +111,27 @@ private:
 
 } // namespace
 
+// Kept for every folder of a tree between its walk and its listing, so held
+// small: one block per folder holds its entries, then their names.
 struct FolderSnapshot::Data {
+    // 36 bytes, every field 4-byte aligned, the device left to the folder's.
     struct Entry {
-        std::int64_t size;
+        std::uint32_t sizeLow;
+        std::uint32_t sizeHigh;
         FileTime lastWrite;
-        FileIdentity identity;
+        std::uint32_t inodeLow;
+        std::uint32_t inodeHigh;
         std::uint32_t attributes;
         std::uint32_t nameOffset;
         // 0, or why the entry could not be described (ENOENT: gone since).
         std::uint16_t error;
         std::uint8_t nameLength;
         std::uint8_t kind;
+    };
+    // An entry on another device than its folder: a mount point.
+    struct OtherDevice {
+        std::uint32_t entry;
+        std::uint64_t device;
     };
 
     // Which folder was read, and when it last changed before the read.
@@ -130,12 +141,47 @@ struct FolderSnapshot::Data {
     // False when the folder changed within the clock's current tick: a later
     // change in the same tick could carry the same times and go unseen.
     bool reusable = false;
-    std::vector<Entry> entries;
-    std::string names;
     // How the read ended: kNoMoreEntries, or the system's failure part-way.
     int endCode = kNoMoreEntries;
+    std::vector<OtherDevice> otherDevices;
+    std::uint32_t count = 0;
+    std::size_t bytes = 0;
+    std::unique_ptr<std::byte[]> block;
 
-    void add(const struct dirent64& record, const struct statx* status, int error) {
+    const Entry* entries() const { return reinterpret_cast<const Entry*>(block.get()); }
+    const char* names() const {
+        return reinterpret_cast<const char*>(block.get() + count * sizeof(Entry));
+    }
+    std::string_view nameOf(const Entry& entry) const {
+        return {names() + entry.nameOffset, entry.nameLength};
+    }
+    FileIdentity identityOf(std::uint32_t index, const Entry& entry) const {
+        std::uint64_t device = folder.Device;
+        for (const OtherDevice& other : otherDevices)
+            if (other.entry == index)
+                device = other.device;
+        return {device, (static_cast<std::uint64_t>(entry.inodeHigh) << 32) | entry.inodeLow};
+    }
+
+    Data() = default;
+    Data(const Data& other)
+        : folder(other.folder), changed(other.changed), written(other.written),
+          reusable(other.reusable), endCode(other.endCode), otherDevices(other.otherDevices),
+          count(other.count), bytes(other.bytes),
+          block(std::make_unique_for_overwrite<std::byte[]>(other.bytes)) {
+        std::memcpy(block.get(), other.block.get(), bytes);
+    }
+    Data& operator=(const Data&) = delete;
+
+    struct Builder;
+};
+
+// What a thread gathers of one folder before it is packed into its block.
+struct FolderSnapshot::Data::Builder {
+    std::vector<Entry> entries;
+    std::string names;
+
+    void add(const struct dirent64& record, const struct statx* status, int error, Data& data) {
         const std::string_view name(record.d_name);
         Entry entry{};
         entry.nameOffset = static_cast<std::uint32_t>(names.size());
@@ -143,13 +189,31 @@ struct FolderSnapshot::Data {
         entry.kind = record.d_type;
         entry.error = static_cast<std::uint16_t>(error);
         if (status) {
-            entry.attributes = posix::AttributeWordFromStatx(*status, name);
-            entry.size = static_cast<std::int64_t>(status->stx_size);
+            const auto size = static_cast<std::uint64_t>(status->stx_size);
+            entry.sizeLow = static_cast<std::uint32_t>(size);
+            entry.sizeHigh = static_cast<std::uint32_t>(size >> 32);
             entry.lastWrite = posix::FileTimeFromStatx(*status);
-            entry.identity = posix::IdentityFromStatx(*status);
+            entry.inodeLow = static_cast<std::uint32_t>(status->stx_ino);
+            entry.inodeHigh = static_cast<std::uint32_t>(status->stx_ino >> 32);
+            entry.attributes = posix::AttributeWordFromStatx(*status, name);
+            const FileIdentity identity = posix::IdentityFromStatx(*status);
+            if (identity.Device != data.folder.Device)
+                data.otherDevices.push_back(
+                    {static_cast<std::uint32_t>(entries.size()), identity.Device});
         }
         names.append(name);
         entries.push_back(entry);
+    }
+
+    void packInto(Data& data) const {
+        const std::size_t entryBytes = entries.size() * sizeof(Entry);
+        data.count = static_cast<std::uint32_t>(entries.size());
+        data.bytes = entryBytes + names.size();
+        data.block = std::make_unique_for_overwrite<std::byte[]>(data.bytes);
+        if (entryBytes > 0)
+            std::memcpy(data.block.get(), entries.data(), entryBytes);
+        if (!names.empty())
+            std::memcpy(data.block.get() + entryBytes, names.data(), names.size());
     }
 };
 
@@ -182,6 +246,9 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText) {
     }
     thread_local const std::unique_ptr<std::byte[]> buffer =
         std::make_unique_for_overwrite<std::byte[]>(kBufferBytes);
+    thread_local Data::Builder builder;
+    builder.entries.clear();
+    builder.names.clear();
     RecordReader reader(buffer.get());
     int code = 0;
     while (const struct dirent64* record = reader.next(folder.get(), code)) {
@@ -190,23 +257,23 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText) {
             continue;
         // The folder itself was described when it was opened.
         if (name == "." && selfKnown) {
-            data->add(*record, &self, 0);
+            builder.add(*record, &self, 0, *data);
             continue;
         }
         struct statx status;
         if (::statx(folder.get(), record->d_name, kStatxFlags, posix::kStatxMask, &status) == 0)
-            data->add(*record, &status, 0);
+            builder.add(*record, &status, 0, *data);
         else
-            data->add(*record, nullptr, errno);
+            builder.add(*record, nullptr, errno, *data);
     }
     data->endCode = code;
+    builder.packInto(*data);
     snapshot.m_data = std::move(data);
     return snapshot;
 }
 
 FolderSnapshot FolderSnapshot::Copy() const {
     FolderSnapshot copy;
-    // Copied vectors hold their elements and no more.
     if (m_data)
         copy.m_data = std::make_unique<Data>(*m_data);
     return copy;
@@ -335,16 +402,18 @@ bool DirectorySearch::State::deliver(FindData& entry) {
 
 // The same choices as a search of the folder makes, on the entries stored.
 bool DirectorySearch::State::deliverStored(FindData& entry) {
-    while (nextStored < snapshot->entries.size()) {
-        const FolderSnapshot::Data::Entry& stored = snapshot->entries[nextStored++];
-        const std::string_view name(snapshot->names.data() + stored.nameOffset, stored.nameLength);
+    while (nextStored < snapshot->count) {
+        const auto index = static_cast<std::uint32_t>(nextStored++);
+        const FolderSnapshot::Data::Entry& stored = snapshot->entries()[index];
+        const std::string_view name = snapshot->nameOf(stored);
         if (!matches(name))
             continue;
         if (stored.error == 0) {
             entry.FileAttributes = stored.attributes;
-            entry.FileSize = stored.size;
+            entry.FileSize = static_cast<std::int64_t>(
+                (static_cast<std::uint64_t>(stored.sizeHigh) << 32) | stored.sizeLow);
             entry.LastWriteTime = stored.lastWrite;
-            entry.Identity = stored.identity;
+            entry.Identity = snapshot->identityOf(index, stored);
         } else if (kindSuffices(detail, stored.kind, name)) {
             describeFromKind(stored.kind, name, entry);
         } else if (stored.error == ENOENT) {
