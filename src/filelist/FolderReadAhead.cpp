@@ -65,6 +65,14 @@ FolderReadAhead::Folder* FolderReadAhead::Claim() {
 void FolderReadAhead::Work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (!m_spent.empty()) {
+            FolderSnapshot spent = std::move(m_spent.back());
+            m_spent.pop_back();
+            lock.unlock();
+            spent = FolderSnapshot();
+            lock.lock();
+            continue;
+        }
         Folder* folder = Claim();
         if (folder == nullptr) {
             if (m_stopped)
@@ -99,7 +107,8 @@ FolderSnapshot FolderReadAhead::TakeNextIfRead() {
 FolderSnapshot FolderReadAhead::Take(Unread unread) {
     std::unique_lock lock(m_mutex);
     Folder& folder = m_folders.front();
-    if (folder.state == State::Waiting) {
+    const bool readByWorker = folder.state != State::Waiting;
+    if (!readByWorker) {
         // The workers claim folders in order, so none has come this far.
         ++m_nextToRead;
         folder.state = State::Reading;
@@ -115,16 +124,24 @@ FolderSnapshot FolderReadAhead::Take(Unread unread) {
     m_takerWaiting = true;
     m_folderRead.wait(lock, [&] { return folder.state == State::Read; });
     m_takerWaiting = false;
-    const FolderSnapshot read = std::move(folder.snapshot);
+    FolderSnapshot read = std::move(folder.snapshot);
     m_folders.pop_front();
     // Workers held back by the limit go on once half of it is taken.
     const bool wake = --m_nextToRead == kMostReadAhead / 2 && m_idleWorkers > 0;
     lock.unlock();
     if (wake)
         m_workAvailable.notify_all();
-    // The caller keeps the snapshot until the folder is listed, so it is
-    // copied into the caller's own memory, which the list then reuses.
-    return read.Copy();
+    if (!readByWorker)
+        return read;
+    // The caller keeps the snapshot until the folder is listed, so it gets a
+    // copy in its own memory, which its list then reuses once the folder is
+    // listed. The worker's own goes back to the workers to be freed: freed
+    // here, its memory would serve the caller's next copies and so stay
+    // with the workers' memory, which the list never reuses.
+    FolderSnapshot copy = read.Copy();
+    lock.lock();
+    m_spent.push_back(std::move(read));
+    return copy;
 }
 
 FolderSnapshot FolderReadAhead::ReadFolder(std::string_view text) noexcept {

@@ -60,6 +60,8 @@ private:
     std::condition_variable m_folderRead;
     // The folders not yet taken, from the next to take on.
     std::deque<Folder> m_folders;
+    // Snapshots the workers took and the taker copied, for a worker to free.
+    std::vector<FolderSnapshot> m_spent;
     // Where in m_folders the next folder to be read is.
     std::size_t m_nextToRead = 0;
     unsigned m_idleWorkers = 0;
