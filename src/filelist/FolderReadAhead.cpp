@@ -1,5 +1,7 @@
 #include "filelist/FolderReadAhead.h"
 
+#include <system_error>
+
 namespace tavelin {
 
 namespace {
@@ -13,12 +15,13 @@ constexpr std::size_t kMostReadAhead = 128;
 
 FolderReadAhead::FolderReadAhead(unsigned threads) {
     m_workers.reserve(threads);
-    try {
-        for (unsigned i = 0; i < threads; ++i)
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
             m_workers.emplace_back([this] { Work(); });
-    } catch (...) {
-        Stop();
-        throw;
+        } catch (const std::system_error&) {
+            // With fewer workers the walk reads more folders itself.
+            break;
+        }
     }
 }
 
