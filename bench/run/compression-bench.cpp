@@ -38,6 +38,8 @@ constexpr double kDefragmentTarget = 0.8;
 constexpr double kReadOnceTarget = 1.3;
 constexpr double kCopyTarget = 1.0;
 constexpr unsigned kFilesInFlightChoices[] = {1, 2, 4, 8};
+// The number the others are compared with.
+constexpr unsigned kBaselineFilesInFlight = 4;
 
 // The run's services with another number of files in flight, while it lives.
 class FilesInFlightServices : public RunServices {
@@ -259,12 +261,16 @@ void sweepFilesInFlight(const fs::path& mount, const fs::path& master, int round
                 seconds[inFlight].push_back(timeRun(trial, compress ? "-1" : "36500"));
             }
         }
-        for (const unsigned inFlight : kFilesInFlightChoices)
+        for (const unsigned inFlight : kFilesInFlightChoices) {
+            if (inFlight == kBaselineFilesInFlight)
+                continue;
             PrintComparison(std::string(compress ? "compression" : "decompression") + " (load " +
                                 load + "), files in flight " + std::to_string(inFlight) +
-                                " against 4",
+                                " against " + std::to_string(kBaselineFilesInFlight),
                             std::to_string(inFlight) + " in flight", seconds[inFlight],
-                            "4 in flight", seconds[4]);
+                            std::to_string(kBaselineFilesInFlight) + " in flight",
+                            seconds[kBaselineFilesInFlight]);
+        }
     }
     fs::remove_all(trial);
 }

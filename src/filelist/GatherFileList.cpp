@@ -5,8 +5,10 @@
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavelin {
@@ -16,10 +18,14 @@ namespace {
 constexpr std::int32_t kWalkSearchAttr = 0x16;
 constexpr std::int32_t kEverySearchAttr = 0x3F;
 
-// Threads that read folders ahead of the walk. Several, so that a cold cache
-// is asked for several folders at once; measured with bench/listing (see its
-// README for the figures).
-constexpr unsigned kFolderReadAheadThreads = 4;
+// Threads that read folders ahead of the walk: one per core, as a cache in
+// memory gains by running them beside the walk, and at least two, as a cold
+// one gains by asking the disk for several folders at once. Measured on 2
+// cores (bench/listing's README has the figures): 2 threads were as fast as
+// 4 and 8 cold, and faster than either warm.
+unsigned folderReadAheadThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
 
 // Keeps the list in its update state for as long as it lives.
 class UpdateScope {
@@ -209,7 +215,7 @@ bool GatherFileList(std::string_view PathMask, std::int32_t AttrSet, TStringList
                     TAttrMatchMode MatchMode, TGatherOptions ListOptions,
                     std::string_view FolderMask, TFileMatchFunc FilterFunc,
                     TFileAbortFunc AbortFunc) {
-    return GatherFileListReadingAhead(kFolderReadAheadThreads, PathMask, AttrSet, ResultList,
+    return GatherFileListReadingAhead(folderReadAheadThreads(), PathMask, AttrSet, ResultList,
                                       MatchMode, ListOptions, FolderMask, FilterFunc, AbortFunc);
 }
 

@@ -7,8 +7,11 @@ namespace tavelin {
 
 namespace {
 
-// Measured with bench/run: see its README for the figures behind the choice.
-constexpr unsigned kFilesInFlight = 4;
+// Each file's change waits on the disk and on btrfs's compression workers,
+// so several in flight keep both busy: a run over 8,000 files took 2.7
+// times as long with 1 as with 4, and 3 to 6 % less with 8 than with 4,
+// compressing and decompressing alike (bench/run's README has the figures).
+constexpr unsigned kFilesInFlight = 8;
 
 const RunServices platformServices;
 const RunServices* currentServices = &platformServices;
