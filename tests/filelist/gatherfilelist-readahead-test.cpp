@@ -114,11 +114,13 @@ void waitUntilClockPassesChangesIn(const fs::path& root) {
     }
 }
 
-// Drive C: is rooted in a fresh folder holding a tree of 4 levels, 3 folders
-// under each, with files of several sizes and kinds in every folder.
+// Drive C: is rooted in a fresh folder whose folder "t" holds a tree of 4
+// levels, 3 folders under each, with files of several sizes and kinds in
+// every folder. (Its "..", listed too, is then a folder no one else changes.)
 class GatherFileListReadAheadTest : public ::testing::Test {
 protected:
     GatherFileListReadAheadTest() {
+        fs::create_directory(root());
         fill(root(), 0);
         waitUntilClockPassesChangesIn(root());
         g_callerThread = std::this_thread::get_id();
@@ -128,14 +130,15 @@ protected:
         g_filterAnswer = [](const TSearchRec& entry) { return filesOnly(0, entry); };
     }
 
-    const fs::path& root() const { return m_root.path(); }
+    fs::path root() const { return m_root.path() / "t"; }
+    fs::path scratch() const { return m_root.path(); }
 
     // What listing each folder in the walk's order, in its turn and with no
     // walk at all, gives: the list as it must be.
     std::vector<Listed> folderByFolder(const std::string& nameMask, std::int32_t attrSet,
                                        TAttrMatchMode mode, TGatherOptions options,
                                        TFileMatchFunc filter) {
-        std::vector<std::string> folders{"C:\\"};
+        std::vector<std::string> folders{"C:\\t\\"};
         for (std::size_t i = 0; i < folders.size(); ++i) {
             TStringList entries;
             GatherFileList(folders[i] + "*", 0, entries, TAttrMatchMode::mmAny, lfAttachInfo, "",
@@ -200,7 +203,7 @@ TEST_F(GatherFileListReadAheadTest, ListIsTheSameEntriesAndRecordsInTheSameOrder
         ASSERT_GT(expected.size(), 40u) << c.what;
         for (const unsigned threads : kThreadCounts) {
             TStringList list;
-            EXPECT_TRUE(GatherFileListReadingAhead(threads, "C:\\" + c.nameMask, c.attrSet, list,
+            EXPECT_TRUE(GatherFileListReadingAhead(threads, "C:\\t\\" + c.nameMask, c.attrSet, list,
                                                    c.mode, c.options, "", c.filter, nullptr));
             const std::vector<Listed> got = listed(list);
             EXPECT_TRUE(got == expected) << c.what << ", " << threads << " threads:\n"
@@ -214,8 +217,9 @@ TEST_F(GatherFileListReadAheadTest, CallerFunctionsRunOnTheCallingThreadAndAsOft
     for (const unsigned threads : kThreadCounts) {
         g_abortCalls = 0;
         TStringList list;
-        EXPECT_TRUE(GatherFileListReadingAhead(threads, "C:\\*", 63, list, TAttrMatchMode::mmCustom,
-                                               kRunOptions, "", scriptedFilter, scriptedAbort));
+        EXPECT_TRUE(GatherFileListReadingAhead(threads, "C:\\t\\*", 63, list,
+                                               TAttrMatchMode::mmCustom, kRunOptions, "",
+                                               scriptedFilter, scriptedAbort));
         int entries = 0;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root()))
             entries += entry.is_directory() && !entry.is_symlink() ? 1 + 2 : 1;
@@ -227,7 +231,7 @@ TEST_F(GatherFileListReadAheadTest, CallerFunctionsRunOnTheCallingThreadAndAsOft
 
 // Changes made during the listing to folders read ahead before it.
 TEST_F(GatherFileListReadAheadTest, ChangeBeforeAFoldersTurnIsSeen) {
-    const std::string folder = "C:\\d00\\d11\\";
+    const std::string folder = "C:\\t\\d00\\d11\\";
     const fs::path changed = root() / "d00" / "d11";
     const struct {
         const char* what;
@@ -239,12 +243,12 @@ TEST_F(GatherFileListReadAheadTest, ChangeBeforeAFoldersTurnIsSeen) {
         {"folder removed", [&] { fs::remove_all(changed); }},
         {"folder swapped for a link",
          [&] {
-             fs::rename(changed, root() / "moved");
-             fs::create_directory_symlink(root() / "moved", changed);
+             fs::rename(changed, scratch() / "moved");
+             fs::create_directory_symlink(scratch() / "moved", changed);
          }},
         {"folder replaced by another",
          [&] {
-             fs::rename(changed, root() / "moved");
+             fs::rename(changed, scratch() / "moved");
              fs::create_directory(changed);
              test::WriteFile(changed / "other.txt", "o");
          }},
@@ -252,7 +256,7 @@ TEST_F(GatherFileListReadAheadTest, ChangeBeforeAFoldersTurnIsSeen) {
     for (const auto& c : cases) {
         for (const unsigned threads : {0u, 4u}) {
             // A fresh copy of the folder, read ahead by the walk.
-            fs::remove_all(root() / "moved");
+            fs::remove_all(scratch() / "moved");
             fs::remove_all(changed);
             fs::create_directory(changed);
             for (const char* name : {"f1.txt", "f2.txt"})
@@ -270,7 +274,7 @@ TEST_F(GatherFileListReadAheadTest, ChangeBeforeAFoldersTurnIsSeen) {
             TStringList list;
             {
                 const PathAnchor anchor("C:\\");
-                EXPECT_TRUE(GatherFileListReadingAhead(threads, "C:\\*", 63, list,
+                EXPECT_TRUE(GatherFileListReadingAhead(threads, "C:\\t\\*", 63, list,
                                                        TAttrMatchMode::mmCustom, kRunOptions, "",
                                                        scriptedFilter, nullptr));
             }
@@ -307,7 +311,7 @@ TEST_F(GatherFileListReadAheadTest, AbortWhileFoldersAreReadAheadEndsAsWithoutTh
             g_abortCalls = 0;
             g_abortAnswer = c.answer;
             TStringList list;
-            EXPECT_FALSE(GatherFileListReadingAhead(threads, "C:\\*", 63, list,
+            EXPECT_FALSE(GatherFileListReadingAhead(threads, "C:\\t\\*", 63, list,
                                                     TAttrMatchMode::mmCustom, kRunOptions, "",
                                                     filesOnly, scriptedAbort))
                 << c.what;
@@ -336,7 +340,7 @@ TEST_F(GatherFileListReadAheadTest, ErrorInTheWalkLeavesNoThreadOrDescriptorBehi
             return true;
         };
         TStringList list;
-        EXPECT_THROW(GatherFileListReadingAhead(8, "C:\\*", 63, list, TAttrMatchMode::mmCustom,
+        EXPECT_THROW(GatherFileListReadingAhead(8, "C:\\t\\*", 63, list, TAttrMatchMode::mmCustom,
                                                 kRunOptions, "", filesOnly, scriptedAbort),
                      std::runtime_error);
         EXPECT_EQ(list.UpdateCount(), 0);
