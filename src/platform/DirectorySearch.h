@@ -34,7 +34,10 @@ enum class SearchDetail {
 // A folder's entries read whole at one moment, each described fully, for
 // reading folders ahead on other threads: a later search of the folder can
 // deliver them instead of reading it again, when the folder is still the one
-// read and unchanged. Any thread may take one; a search reads it on one.
+// read and unchanged (no name added, removed or renamed in it). Its entries
+// are then described as they were when it was taken: a file's own change
+// since (its size, time or mode) leaves its folder unchanged and is not seen.
+// Any thread may take one; a search reads it on one.
 class FolderSnapshot {
 public:
     // Empty: stands for no folder, and a search given it reads the folder.
