@@ -40,9 +40,9 @@ void FolderReadAhead::Stop() noexcept {
     m_workers.clear();
 }
 
-void FolderReadAhead::Add(std::string_view folderText) {
+void FolderReadAhead::Add(std::string_view folderText, const std::optional<FindData>& parentSelf) {
     const std::lock_guard lock(m_mutex);
-    m_folders.push_back(Folder{folderText, State::Waiting, {}});
+    m_folders.push_back(Folder{folderText, parentSelf, State::Waiting, {}});
 }
 
 void FolderReadAhead::Wake() {
@@ -86,11 +86,11 @@ void FolderReadAhead::Work() {
             continue;
         }
         // Elements of a deque stay where they are while others are added at
-        // its end or taken from its front, so the folder can be filled in
+        // its end or taken from its front, and what names the folder is not
+        // changed once it was added, so the folder can be read and filled in
         // after the lock was let go.
-        const std::string_view text = folder->text;
         lock.unlock();
-        FolderSnapshot snapshot = ReadFolder(text);
+        FolderSnapshot snapshot = ReadFolder(*folder);
         lock.lock();
         folder->snapshot = std::move(snapshot);
         folder->state = State::Read;
@@ -116,9 +116,8 @@ FolderSnapshot FolderReadAhead::Take(Unread unread) {
         ++m_nextToRead;
         folder.state = State::Reading;
         if (unread == Unread::ReadNow) {
-            const std::string_view text = folder.text;
             lock.unlock();
-            FolderSnapshot snapshot = ReadFolder(text);
+            FolderSnapshot snapshot = ReadFolder(folder);
             lock.lock();
             folder.snapshot = std::move(snapshot);
         }
@@ -147,10 +146,10 @@ FolderSnapshot FolderReadAhead::Take(Unread unread) {
     return copy;
 }
 
-FolderSnapshot FolderReadAhead::ReadFolder(std::string_view text) noexcept {
+FolderSnapshot FolderReadAhead::ReadFolder(const Folder& folder) noexcept {
     // A folder that could not be read ahead is read by its search instead.
     try {
-        return FolderSnapshot::Take(text);
+        return FolderSnapshot::Take(folder.text, folder.parentSelf ? &*folder.parentSelf : nullptr);
     } catch (...) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -27,7 +28,8 @@ public:
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
     // The next folder to read; folderText must stay valid while it is held.
-    void Add(std::string_view folderText);
+    // parentSelf: what the parent folder's snapshot says of the parent.
+    void Add(std::string_view folderText, const std::optional<FindData>& parentSelf);
     // Lets idle workers begin on the folders added since the last call.
     void Wake();
     // The snapshot of the next folder in the order added, waiting for it
@@ -43,6 +45,7 @@ private:
     enum class State { Waiting, Reading, Read };
     struct Folder {
         std::string_view text;
+        std::optional<FindData> parentSelf;
         State state = State::Waiting;
         FolderSnapshot snapshot;
     };
@@ -51,7 +54,7 @@ private:
 
     void Work();
     FolderSnapshot Take(Unread unread);
-    static FolderSnapshot ReadFolder(std::string_view text) noexcept;
+    static FolderSnapshot ReadFolder(const Folder& folder) noexcept;
     // Under the lock: the next folder to read, or null when there is none.
     Folder* Claim();
 

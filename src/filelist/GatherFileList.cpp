@@ -88,7 +88,7 @@ public:
         const bool snapshots = FolderSnapshot::Supported();
         FolderReadAhead readAhead(snapshots ? readAheadThreads : 0);
         if (snapshots)
-            readAhead.Add(m_folderList.Strings(0));
+            readAhead.Add(m_folderList.Strings(0), std::nullopt);
         std::size_t index = 0;
         for (; index < m_folderList.Count(); ++index) {
             FolderSnapshot snapshot = snapshots ? readAhead.TakeNext() : FolderSnapshot();
@@ -124,6 +124,8 @@ private:
     bool walkFolder(std::size_t index, const FolderSnapshot& snapshot, FolderReadAhead* readAhead) {
         m_folder.assign(m_folderList.Strings(index));
         m_pattern.assign(m_folder).append("*.*");
+        // Its subfolders' ".." is this folder, as its own "." describes it.
+        const std::optional<FindData> self = readAhead ? snapshot.Self() : std::nullopt;
         for (std::uint32_t code =
                  SearchFirst(m_pattern, kWalkSearchAttr, m_entry, SearchDetail::KindOnly, snapshot,
                              SnapshotUse::AsTaken);
@@ -137,7 +139,7 @@ private:
                 m_folderList.Add(m_text);
                 // The list's texts never move, so the reader may hold this one.
                 if (readAhead)
-                    readAhead->Add(m_folderList.Strings(m_folderList.Count() - 1));
+                    readAhead->Add(m_folderList.Strings(m_folderList.Count() - 1), self);
             }
         }
         SearchEnd(m_entry);

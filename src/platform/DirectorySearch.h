@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace tavelin {
@@ -54,10 +55,14 @@ public:
 
     // Reads the folder a folder text names (PathDirPart of a pattern: empty
     // is the current folder), opened as a search opens it. Empty when the
-    // folder cannot be opened.
-    static FolderSnapshot Take(std::string_view folderText);
+    // folder cannot be opened. Given the Self of the parent folder's
+    // snapshot, it describes ".." by that rather than asking again.
+    static FolderSnapshot Take(std::string_view folderText, const FindData* parentSelf = nullptr);
 
     bool Empty() const noexcept { return m_data == nullptr; }
+
+    // The folder itself as its "." entry describes it, if it was read.
+    std::optional<FindData> Self() const;
 
     // A copy in memory of the calling thread's own, taking no more than it
     // needs: for snapshots kept long by another thread than the one that

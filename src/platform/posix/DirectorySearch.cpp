@@ -155,6 +155,15 @@ struct FolderSnapshot::Data {
     std::string_view nameOf(const Entry& entry) const {
         return {names() + entry.nameOffset, entry.nameLength};
     }
+    // Fills in what the stored entry at index says, but its name.
+    void describe(std::uint32_t index, FindData& described) const {
+        const Entry& stored = entries()[index];
+        described.FileAttributes = stored.attributes;
+        described.FileSize = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(stored.sizeHigh) << 32) | stored.sizeLow);
+        described.LastWriteTime = stored.lastWrite;
+        described.Identity = identityOf(index, stored);
+    }
     FileIdentity identityOf(std::uint32_t index, const Entry& entry) const {
         std::uint64_t device = folder.Device;
         for (const OtherDevice& other : otherDevices)
@@ -205,6 +214,27 @@ struct FolderSnapshot::Data::Builder {
         entries.push_back(entry);
     }
 
+    // An entry the caller has described already.
+    void add(const struct dirent64& record, const FindData& described, Data& data) {
+        const std::string_view name(record.d_name);
+        Entry entry{};
+        entry.nameOffset = static_cast<std::uint32_t>(names.size());
+        entry.nameLength = static_cast<std::uint8_t>(name.size());
+        entry.kind = record.d_type;
+        const auto size = static_cast<std::uint64_t>(described.FileSize);
+        entry.sizeLow = static_cast<std::uint32_t>(size);
+        entry.sizeHigh = static_cast<std::uint32_t>(size >> 32);
+        entry.lastWrite = described.LastWriteTime;
+        entry.inodeLow = static_cast<std::uint32_t>(described.Identity.Inode);
+        entry.inodeHigh = static_cast<std::uint32_t>(described.Identity.Inode >> 32);
+        entry.attributes = described.FileAttributes;
+        if (described.Identity.Device != data.folder.Device)
+            data.otherDevices.push_back(
+                {static_cast<std::uint32_t>(entries.size()), described.Identity.Device});
+        names.append(name);
+        entries.push_back(entry);
+    }
+
     void packInto(Data& data) const {
         const std::size_t entryBytes = entries.size() * sizeof(Entry);
         data.count = static_cast<std::uint32_t>(entries.size());
@@ -226,7 +256,7 @@ bool FolderSnapshot::Supported() noexcept {
     return true;
 }
 
-FolderSnapshot FolderSnapshot::Take(std::string_view folderText) {
+FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData* parentSelf) {
     FolderSnapshot snapshot;
     posix::FileDescriptor folder;
     if (posix::OpenAnchored(folderText.empty() ? "." : folderText, O_RDONLY | O_DIRECTORY,
@@ -255,9 +285,14 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText) {
         const std::string_view name(record->d_name);
         if (name.find('\\') != std::string_view::npos)
             continue;
-        // The folder itself was described when it was opened.
+        // The folder itself was described when it was opened, and its
+        // parent when the parent was read.
         if (name == "." && selfKnown) {
             builder.add(*record, &self, 0, *data);
+            continue;
+        }
+        if (name == ".." && parentSelf) {
+            builder.add(*record, *parentSelf, *data);
             continue;
         }
         struct statx status;
@@ -270,6 +305,20 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText) {
     builder.packInto(*data);
     snapshot.m_data = std::move(data);
     return snapshot;
+}
+
+std::optional<FindData> FolderSnapshot::Self() const {
+    if (!m_data)
+        return std::nullopt;
+    for (std::uint32_t index = 0; index < m_data->count; ++index) {
+        const Data::Entry& stored = m_data->entries()[index];
+        if (m_data->nameOf(stored) == "." && stored.error == 0) {
+            FindData self;
+            m_data->describe(index, self);
+            return self;
+        }
+    }
+    return std::nullopt;
 }
 
 FolderSnapshot FolderSnapshot::Copy() const {
@@ -342,20 +391,34 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindD
     if (stored && use == SnapshotUse::AsTaken) {
         state.snapshot = stored;
     } else {
+        // Only to compare it with the snapshot, the folder need not be
+        // opened for reading, which costs more.
+        const bool compare = stored && stored->reusable;
         posix::FileDescriptor folder;
         // An empty folder text is the current folder.
-        if (const int code = posix::OpenAnchored(folderText.empty() ? "." : folderText,
-                                                 O_RDONLY | O_DIRECTORY, folder)) {
+        if (const int code =
+                posix::OpenAnchored(folderText.empty() ? "." : folderText,
+                                    (compare ? O_PATH : O_RDONLY) | O_DIRECTORY, folder)) {
             SetLastSystemError(static_cast<std::uint32_t>(code));
             return false;
         }
         struct statx now;
-        if (stored && stored->reusable && stampOf(folder.get(), now, 0) &&
+        if (compare && stampOf(folder.get(), now, 0) &&
             posix::IdentityFromStatx(now) == stored->folder &&
-            sameTime(now.stx_ctime, stored->changed) && sameTime(now.stx_mtime, stored->written))
+            sameTime(now.stx_ctime, stored->changed) && sameTime(now.stx_mtime, stored->written)) {
             state.snapshot = stored;
-        else
+        } else {
+            if (compare) {
+                // The very folder just opened, now for reading.
+                folder = posix::FileDescriptor(
+                    ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!folder) {
+                    SetLastSystemError(static_cast<std::uint32_t>(errno));
+                    return false;
+                }
+            }
             state.folder = folder.release();
+        }
     }
     if (state.deliver(entry))
         return true;
@@ -409,11 +472,7 @@ bool DirectorySearch::State::deliverStored(FindData& entry) {
         if (!matches(name))
             continue;
         if (stored.error == 0) {
-            entry.FileAttributes = stored.attributes;
-            entry.FileSize = static_cast<std::int64_t>(
-                (static_cast<std::uint64_t>(stored.sizeHigh) << 32) | stored.sizeLow);
-            entry.LastWriteTime = stored.lastWrite;
-            entry.Identity = snapshot->identityOf(index, stored);
+            snapshot->describe(index, entry);
         } else if (kindSuffices(detail, stored.kind, name)) {
             describeFromKind(stored.kind, name, entry);
         } else if (stored.error == ENOENT) {

@@ -41,8 +41,12 @@ bool FolderSnapshot::Supported() noexcept {
     return false;
 }
 
-FolderSnapshot FolderSnapshot::Take(std::string_view) {
+FolderSnapshot FolderSnapshot::Take(std::string_view, const FindData*) {
     return {};
+}
+
+std::optional<FindData> FolderSnapshot::Self() const {
+    return std::nullopt;
 }
 
 FolderSnapshot FolderSnapshot::Copy() const {
