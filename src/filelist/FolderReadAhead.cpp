@@ -42,7 +42,7 @@ void FolderReadAhead::Stop() noexcept {
 
 void FolderReadAhead::Add(std::string_view folderText, const std::optional<FindData>& parentSelf) {
     const std::lock_guard lock(m_mutex);
-    m_folders.push_back(Folder{folderText, parentSelf, State::Waiting, {}});
+    m_folders.push_back(Folder{folderText, parentSelf, State::Waiting, false, {}});
 }
 
 void FolderReadAhead::Wake() {
@@ -68,16 +68,20 @@ FolderReadAhead::Folder* FolderReadAhead::Claim() {
 void FolderReadAhead::Work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        // A snapshot the taker is done with, freed here with the next read.
+        FolderSnapshot spent;
         if (!m_spent.empty()) {
-            FolderSnapshot spent = std::move(m_spent.back());
+            spent = std::move(m_spent.back());
             m_spent.pop_back();
-            lock.unlock();
-            spent = FolderSnapshot();
-            lock.lock();
-            continue;
         }
         Folder* folder = Claim();
         if (folder == nullptr) {
+            if (!spent.Empty()) {
+                lock.unlock();
+                spent = FolderSnapshot();
+                lock.lock();
+                continue;
+            }
             if (m_stopped)
                 return;
             ++m_idleWorkers;
@@ -85,18 +89,23 @@ void FolderReadAhead::Work() {
             --m_idleWorkers;
             continue;
         }
-        // Elements of a deque stay where they are while others are added at
-        // its end or taken from its front, and what names the folder is not
-        // changed once it was added, so the folder can be read and filled in
-        // after the lock was let go.
         lock.unlock();
-        FolderSnapshot snapshot = ReadFolder(*folder);
-        lock.lock();
-        folder->snapshot = std::move(snapshot);
-        folder->state = State::Read;
+        spent = FolderSnapshot();
+        Read(*folder, lock);
         if (m_takerWaiting)
             m_folderRead.notify_all();
     }
+}
+
+void FolderReadAhead::Read(Folder& folder, std::unique_lock<std::mutex>& lock) {
+    // Elements of a deque stay where they are while others are added at its
+    // end or taken from its front, and what names the folder does not change
+    // once it was added, so the folder can be read and filled in after the
+    // lock was let go.
+    FolderSnapshot snapshot = ReadFolder(folder);
+    lock.lock();
+    folder.snapshot = std::move(snapshot);
+    folder.state = State::Read;
 }
 
 FolderSnapshot FolderReadAhead::TakeNext() {
@@ -110,23 +119,31 @@ FolderSnapshot FolderReadAhead::TakeNextIfRead() {
 FolderSnapshot FolderReadAhead::Take(Unread unread) {
     std::unique_lock lock(m_mutex);
     Folder& folder = m_folders.front();
-    const bool readByWorker = folder.state != State::Waiting;
-    if (!readByWorker) {
-        // The workers claim folders in order, so none has come this far.
-        ++m_nextToRead;
-        folder.state = State::Reading;
-        if (unread == Unread::ReadNow) {
+    while (folder.state != State::Read) {
+        if (folder.state == State::Waiting) {
+            // The workers claim folders in order, so none has come this far.
+            ++m_nextToRead;
+            folder.state = State::Reading;
+            folder.readByTaker = true;
+            if (unread == Unread::ReadNow) {
+                lock.unlock();
+                Read(folder, lock);
+            }
+            folder.state = State::Read;
+        } else if (Folder* next = unread == Unread::ReadNow ? Claim() : nullptr) {
+            // Rather than wait for a worker, the taker reads a folder after
+            // it, as a worker would.
+            next->readByTaker = true;
             lock.unlock();
-            FolderSnapshot snapshot = ReadFolder(folder);
-            lock.lock();
-            folder.snapshot = std::move(snapshot);
+            Read(*next, lock);
+        } else {
+            m_takerWaiting = true;
+            m_folderRead.wait(lock);
+            m_takerWaiting = false;
         }
-        folder.state = State::Read;
     }
-    m_takerWaiting = true;
-    m_folderRead.wait(lock, [&] { return folder.state == State::Read; });
-    m_takerWaiting = false;
     FolderSnapshot read = std::move(folder.snapshot);
+    const bool readByWorker = !folder.readByTaker;
     m_folders.pop_front();
     // Workers held back by the limit go on once half of it is taken.
     const bool wake = --m_nextToRead == kMostReadAhead / 2 && m_idleWorkers > 0;

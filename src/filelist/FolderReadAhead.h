@@ -17,7 +17,8 @@ namespace tavelin {
 // handed in, so that the walk finds each one read: with a cold cache the
 // disk then serves several folders at once instead of one after another,
 // and with a warm one the reading runs beside the walk. The walk takes each
-// folder's snapshot in the same order; one not yet begun it reads itself.
+// folder's snapshot in the same order; rather than wait for a worker, it
+// reads the next folder no one has begun itself.
 class FolderReadAhead {
 public:
     // No threads: every folder is read when it is taken.
@@ -47,6 +48,8 @@ private:
         std::string_view text;
         std::optional<FindData> parentSelf;
         State state = State::Waiting;
+        // Read by the taker's thread, so in its memory already.
+        bool readByTaker = false;
         FolderSnapshot snapshot;
     };
 
@@ -54,6 +57,9 @@ private:
 
     void Work();
     FolderSnapshot Take(Unread unread);
+    // Reads a claimed folder, called with the lock let go, and fills it in
+    // under the lock, which it holds again when it returns.
+    void Read(Folder& folder, std::unique_lock<std::mutex>& lock);
     static FolderSnapshot ReadFolder(const Folder& folder) noexcept;
     // Under the lock: the next folder to read, or null when there is none.
     Folder* Claim();
