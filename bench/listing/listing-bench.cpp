@@ -1,46 +1,36 @@
-// Times GatherFileList, called as the run calls it, against
-// find DIR -printf '%s %T@ %m\n' on a generated tree of 200,000 files in
-// 20,000 folders, and measures the heap the finished list takes per entry.
-// Usage: tavelin-listing-bench [--repetitions N] [--in FOLDER]
-// The tree is made in a new folder below FOLDER (default $TMPDIR or /tmp) and
-// removed afterwards. Exits with 1 when a target is missed.
-
-#include "filelist/GatherFileList.h"
-#include "platform/FileAttributes.h"
-#include "platform/TickCount.h"
-#include "platform/posix/DriveMapping.h"
+// Times a listing as the run makes it (tavelin-listing-probe, a whole
+// process) against find -printf '%s %T@ %m %p\n' with the tree in the cache,
+// and against du -s with the caches dropped, on a generated tree in a btrfs
+// image of its own, in interleaved rounds; then a whole run's peak memory per
+// file above the listed paths' own bytes. See README.md beside this file.
+#include "../common/Measure.h"
 #include "platform/posix/FileDescriptor.h"
+#include "support/BtrfsMount.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <malloc.h>
-#include <optional>
-#include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
-namespace tavelin {
+namespace tavelin::bench {
 namespace {
 
-constexpr int kTopFolders = 100;
-constexpr int kFoldersPerTop = 199;
+namespace fs = std::filesystem;
+
 constexpr int kFilesPerFolder = 10;
-constexpr std::size_t kFiles =
-    static_cast<std::size_t>(kTopFolders) * (1 + kFoldersPerTop) * kFilesPerFolder;
-constexpr double kTimeTarget = 1.5;
-constexpr double kBytesPerEntryTarget = 64;
+constexpr int kFoldersPerTop = 199;
+constexpr std::uint64_t kImageBytes = 8ull * 1000 * 1000 * 1000;
+constexpr double kWarmTarget = 1.0;
+constexpr double kColdTarget = 0.8;
+constexpr double kBytesPerFileTarget = 120;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -67,190 +57,156 @@ void fillFolder(int parent, const std::string& name, bool withSubfolders) {
     }
 }
 
-std::filesystem::path makeTree(const std::filesystem::path& in) {
-    std::string pattern = (in / "tavelin-listing-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        fail("mkdtemp " + pattern);
-    const posix::FileDescriptor root(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// files / 2,000 top folders of 199 subfolders each, 10 small files in every folder.
+void makeTree(const fs::path& tree, std::size_t files) {
+    fs::create_directory(tree);
+    const posix::FileDescriptor root(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
-        fail("open " + pattern);
-    for (int i = 0; i < kTopFolders; ++i)
+        fail("open " + tree.string());
+    const std::size_t tops = files / ((1 + kFoldersPerTop) * kFilesPerFolder);
+    for (std::size_t i = 0; i < tops; ++i)
         fillFolder(root.get(), "dir-" + std::to_string(i), true);
-    return pattern;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+struct Options {
+    std::vector<std::size_t> sizes{200'000, 1'000'000};
+    int rounds = 5;
+    bool sweep = false;
+};
+
+std::vector<std::string> probe(const fs::path& tree, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> command{
+        (fs::read_symlink("/proc/self/exe").parent_path() / "tavelin-listing-probe").string(),
+        tree.string()};
+    command.insert(command.end(), extra.begin(), extra.end());
+    return command;
 }
 
-double timeFind(const std::filesystem::path& tree) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string folder = tree.string();
-    std::vector<char*> arguments{const_cast<char*>("find"), const_cast<char*>(folder.c_str()),
-                                 const_cast<char*>("-printf"), const_cast<char*>("%s %T@ %m\n"),
-                                 nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "find", &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        errno = spawned;
-        fail("cannot start find");
+// Times both commands in turns, the first going first in even rounds, with
+// the caches dropped before each when cold.
+void interleave(const std::vector<std::string>& a, const std::vector<std::string>& b, int rounds,
+                bool cold, std::vector<double>& aSeconds, std::vector<double>& bSeconds) {
+    if (!cold) {
+        SecondsToRun(a);
+        SecondsToRun(b);
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("find failed");
-    return secondsSince(start);
-}
-
-// The run's filter and stop functions, without the window.
-std::int64_t g_listedBytes = 1;
-std::uint32_t g_lastPollTick = 0;
-
-bool runFileFilter(std::int32_t, const TSearchRec& entry) {
-    if (entry.EntryAttributes & (faDirectory | faSysFile))
-        return false;
-    g_listedBytes += entry.EntrySize;
-    return true;
-}
-
-bool runStopPoll() {
-    const std::uint32_t now = TickCount();
-    if (now - g_lastPollTick > 50)
-        g_lastPollTick = now;
-    return true;
-}
-
-std::size_t heapInUse() {
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-std::size_t g_peakHeap = 0;
-std::size_t g_polls = 0;
-
-bool runStopPollSamplingHeap() {
-    if (++g_polls % 256 == 0)
-        g_peakHeap = std::max(g_peakHeap, heapInUse());
-    return runStopPoll();
-}
-
-void gather(const std::string& pathMask, TStringList& list, TFileAbortFunc abortFunc) {
-    g_listedBytes = 1;
-    if (!GatherFileList(pathMask, 63, list, TAttrMatchMode::mmCustom,
-                        lfFullPaths | lfRecurse | lfAttachInfo, "", runFileFilter, abortFunc))
-        throw std::runtime_error("listing stopped");
-    if (list.Count() != kFiles)
-        throw std::runtime_error("listed " + std::to_string(list.Count()) + " entries, not " +
-                                 std::to_string(kFiles));
-}
-
-double timeListing(const std::string& pathMask) {
-    TStringList list;
-    const auto start = std::chrono::steady_clock::now();
-    gather(pathMask, list, runStopPoll);
-    return secondsSince(start);
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool first = (round + turn) % 2 == 0;
+            if (cold)
+                DropCaches();
+            (first ? aSeconds : bSeconds).push_back(SecondsToRun(first ? a : b));
+        }
+    }
 }
 
 struct MemoryFigures {
-    double finishedPerEntry;
-    double peakPerEntry;
-    std::size_t textBytes;
+    double peakPerFile = 0;
+    double textPerFile = 0;
 };
 
-MemoryFigures measureMemory(const std::string& pathMask) {
-    ::malloc_trim(0);
-    const std::size_t before = heapInUse();
-    g_peakHeap = before;
-    TStringList list;
-    gather(pathMask, list, runStopPollSamplingHeap);
-    const std::size_t after = heapInUse();
-    g_peakHeap = std::max(g_peakHeap, after);
-    std::size_t textBytes = 0;
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        textBytes += list.Strings(i).size();
-    const auto perEntry = [&](std::size_t heap) {
-        return (static_cast<double>(heap - before) - static_cast<double>(textBytes)) /
-               static_cast<double>(list.Count());
-    };
-    return {perEntry(after), perEntry(g_peakHeap), textBytes};
+MemoryFigures runMemory(const fs::path& tree, const fs::path& logFolder) {
+    std::istringstream line(OutputOf(probe(tree, {"--run", logFolder.string()})));
+    std::string word;
+    double peak = 0, before = 0, texts = 0, files = 0;
+    line >> word >> peak >> word >> before >> word >> texts >> word >> files;
+    if (files == 0)
+        throw std::runtime_error("the run's probe listed no file");
+    return {(peak - texts) / files, texts / files};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+bool measureSize(const fs::path& mount, std::size_t files, const Options& options) {
+    const fs::path tree = mount / ("tree-" + std::to_string(files));
+    std::printf("\n== %zu files in %zu folders (load %s) ==\n", files, files / kFilesPerFolder,
+                LoadAverages().c_str());
+    std::fflush(stdout);
+    makeTree(tree, files);
+    DropCaches();
+    bool met = true;
+    const std::string tavelinName = "Tavelin listing (whole process)";
 
-int run(int repetitions, const std::filesystem::path& in) {
-    std::printf("Making %zu files in %d folders below %s ...\n", kFiles,
-                kTopFolders * (1 + kFoldersPerTop), in.c_str());
-    const std::filesystem::path tree = makeTree(in);
-    struct RemoveTree {
-        std::filesystem::path path;
-        ~RemoveTree() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
+    if (options.sweep) {
+        for (const bool cold : {false, true}) {
+            for (const char* threads : {"1", "2", "4", "8"}) {
+                std::vector<double> some, none;
+                interleave(probe(tree, {"--read-ahead", threads}),
+                           probe(tree, {"--read-ahead", "0"}), options.rounds, cold, some, none);
+                PrintComparison(std::string(cold ? "cold" : "warm") + ", read-ahead threads " +
+                                    threads + " against 0",
+                                std::string(threads) + " threads", some, "0 threads", none);
+            }
         }
-    } removeTree{tree};
-    const std::optional<std::string> folderText = FromPosixPath(tree.string());
-    if (!folderText)
-        throw std::runtime_error("the tree's folder cannot be written in program syntax");
-    const std::string pathMask = *folderText + "\\*";
-
-    const MemoryFigures memory = measureMemory(pathMask);
-    // Both read the tree once untimed, so every timed run finds it cached.
-    timeFind(tree);
-    timeListing(pathMask);
-    std::vector<double> findTimes;
-    std::vector<double> listingTimes;
-    for (int i = 0; i < repetitions; ++i) {
-        findTimes.push_back(timeFind(tree));
-        listingTimes.push_back(timeListing(pathMask));
+        return true;
     }
-    const double findMedian = median(findTimes);
-    const double listingMedian = median(listingTimes);
-    const double ratio = listingMedian / findMedian;
 
-    std::printf("find -printf:   median %.3f s, best %.3f s (%d runs)\n", findMedian,
-                *std::min_element(findTimes.begin(), findTimes.end()), repetitions);
-    std::printf("GatherFileList: median %.3f s, best %.3f s (%d runs), %zu entries\n",
-                listingMedian, *std::min_element(listingTimes.begin(), listingTimes.end()),
-                repetitions, kFiles);
-    std::printf("time ratio GatherFileList / find: %.2f (target at most %.1f)\n", ratio,
-                kTimeTarget);
-    std::printf("path texts: %zu bytes, %.1f per entry\n", memory.textBytes,
-                static_cast<double>(memory.textBytes) / static_cast<double>(kFiles));
-    std::printf("heap above the path texts: finished list %.1f bytes per entry, peak during "
-                "the call %.1f bytes per entry (target at most %.0f)\n",
-                memory.finishedPerEntry, memory.peakPerEntry, kBytesPerEntryTarget);
-    const bool met = ratio <= kTimeTarget && memory.peakPerEntry <= kBytesPerEntryTarget;
-    std::printf("%s\n", met ? "Both targets met." : "A target was missed.");
+    std::vector<double> tavelin, find;
+    const std::string warmLoad = LoadAverages();
+    interleave(probe(tree), {"find", tree.string(), "-printf", "%s %T@ %m %p\n"}, options.rounds,
+               false, tavelin, find);
+    const Spread warm = PrintComparison("warm cache (load " + warmLoad + ")", tavelinName, tavelin,
+                                        "find -printf '%s %T@ %m %p\\n'", find);
+    met = Verdict("warm, Tavelin / find", warm.median, kWarmTarget) && met;
+
+    std::vector<double> coldTavelin, du;
+    const std::string coldLoad = LoadAverages();
+    interleave(probe(tree), {"du", "-s", tree.string()}, options.rounds, true, coldTavelin, du);
+    const Spread cold = PrintComparison("cold cache (load " + coldLoad + ")", tavelinName,
+                                        coldTavelin, "du -s", du);
+    met = Verdict("cold, Tavelin / du", cold.median, kColdTarget) && met;
+
+    std::vector<double> peaks;
+    double textPerFile = 0;
+    for (int i = 0; i < 3; ++i) {
+        const MemoryFigures memory = runMemory(tree, mount);
+        peaks.push_back(memory.peakPerFile);
+        textPerFile = memory.textPerFile;
+    }
+    const Spread peak = SpreadOf(peaks);
+    std::printf("whole run's peak memory, 3 runs: %.1f / %.1f / %.1f bytes per file above the "
+                "paths' %.1f bytes per file (load %s)\n",
+                peak.min, peak.median, peak.max, textPerFile, LoadAverages().c_str());
+    met =
+        Verdict("peak bytes per file above the path text", peak.median, kBytesPerFileTarget) && met;
+    fs::remove_all(tree);
+    return met;
+}
+
+int run(const Options& options) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("", kImageBytes, &whyNot);
+    if (!btrfs)
+        throw std::runtime_error("cannot mount btrfs: " + whyNot);
+    std::printf("btrfs image of its own at %s; load before: %s\n", btrfs->path().c_str(),
+                LoadAverages().c_str());
+    bool met = true;
+    for (const std::size_t files : options.sizes)
+        met = measureSize(btrfs->path(), files, options) && met;
+    std::printf("\n%s (load after: %s)\n", met ? "Every target met." : "A target was missed.",
+                LoadAverages().c_str());
     return met ? 0 : 1;
 }
 
 } // namespace
-} // namespace tavelin
+} // namespace tavelin::bench
 
 int main(int argc, char** argv) {
-    int repetitions = 5;
-    const char* temporary = std::getenv("TMPDIR");
-    std::filesystem::path in = temporary && *temporary ? temporary : "/tmp";
+    tavelin::bench::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--repetitions" && i + 1 < argc) {
-            repetitions = std::max(1, std::atoi(argv[++i]));
-        } else if (argument == "--in" && i + 1 < argc) {
-            in = std::filesystem::absolute(argv[++i]);
+        if (argument == "--files" && i + 1 < argc) {
+            options.sizes = {static_cast<std::size_t>(std::atol(argv[++i]))};
+        } else if (argument == "--rounds" && i + 1 < argc) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--read-ahead-sweep") {
+            options.sweep = true;
         } else {
-            std::fprintf(stderr, "Usage: %s [--repetitions N] [--in FOLDER]\n", argv[0]);
+            std::fprintf(stderr, "Usage: %s [--files N] [--rounds N] [--read-ahead-sweep]\n",
+                         argv[0]);
             return 2;
         }
     }
     try {
-        return tavelin::run(repetitions, in);
+        return tavelin::bench::run(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tavelin-listing-bench: %s\n", error.what());
         return 2;

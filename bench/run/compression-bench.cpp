@@ -1,142 +1,323 @@
-// A run that compresses 2,000 fresh files of mixed sizes (about 500 MB of
-// compressible text) on a loop-mounted btrfs, against
-// `btrfs filesystem defragment -r -f -czstd` over the same fresh files, in
-// turns. Both are timed until the file system is synced: the defragment only
-// starts the writing, while the run returns when it is done. Target: the run
-// takes at most 1.10 times as long. Needs root.
+// A real run (RunControl over a window that shows nothing) compressing a
+// mixed tree on a btrfs image of its own, against
+// `btrfs filesystem defragment -r -f -czstd` and against reading the data once
+// (cat), and decompressing the same tree against a plain copy of it
+// (cp --reflink=never, then sync); every side on a fresh copy of the same
+// data with the caches dropped, in interleaved rounds. Optionally the same
+// runs with 1, 2, 4 and 8 files in flight. See README.md beside this file.
+// Needs root.
+#include "../common/Measure.h"
 #include "NullWindow.h"
 #include "platform/posix/DriveMapping.h"
 #include "run/RunControl.h"
+#include "run/RunServices.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
-#include "support/RunProgram.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
-using namespace tavelin;
-namespace fs = std::filesystem;
-
+namespace tavelin::bench {
 namespace {
 
-constexpr int kFiles = 2000;
-constexpr int kRounds = 2;
-constexpr double kTargetRatio = 1.10;
-constexpr std::uint64_t kImageBytes = 1'500'000'000;
+namespace fs = std::filesystem;
 
-// Every hundredth file is 4 MB, the others between 8 KB and 408 KB.
-std::size_t SizeOf(int file) {
-    return file % 100 == 0 ? 4'000'000 : 8192 * (1 + static_cast<std::size_t>(file * 7919) % 50);
+constexpr int kFiles = 8000;
+constexpr int kFolders = 40;
+constexpr std::uint64_t kImageBytes = 6ull * 1000 * 1000 * 1000;
+constexpr double kDefragmentTarget = 0.8;
+constexpr double kReadOnceTarget = 1.3;
+constexpr double kCopyTarget = 1.0;
+constexpr unsigned kFilesInFlightChoices[] = {1, 2, 4, 8};
+// The number the others are compared with.
+constexpr unsigned kBaselineFilesInFlight = 4;
+
+// The run's services with another number of files in flight, while it lives.
+class FilesInFlightServices : public RunServices {
+public:
+    explicit FilesInFlightServices(unsigned filesInFlight) : m_filesInFlight(filesInFlight) {
+        RunServices::SetCurrent(this);
+    }
+    ~FilesInFlightServices() override { RunServices::SetCurrent(nullptr); }
+    FilesInFlightServices(const FilesInFlightServices&) = delete;
+    FilesInFlightServices& operator=(const FilesInFlightServices&) = delete;
+    unsigned FilesInFlight() const override { return m_filesInFlight; }
+
+private:
+    unsigned m_filesInFlight;
+};
+
+// Every 100th file is large (1 to 6 MB), the others 2 KB to 82 KB: about
+// 600 MB in all, half of it in small files.
+std::size_t sizeOf(int file) {
+    const auto hash = static_cast<std::size_t>(file) * 2654435761u;
+    return file % 100 == 7 ? 1'000'000 + hash % 5'000'000 : 2048 + hash % 80'000;
 }
 
-// Text that compresses well and differs from file to file.
-std::uint64_t WriteFreshFiles(const fs::path& folder) {
-    fs::remove_all(folder);
+// Compressible text of several kinds, different in every file: log lines,
+// comma-separated figures, records in braces and prose-like words.
+void appendText(std::string& text, int file, std::size_t size) {
+    static const char* const words[] = {"tavelin", "archive", "quarterly", "report", "the",
+                                        "of",      "records", "pending",   "value",  "and",
+                                        "cold",    "storage", "owner",     "status", "ok"};
+    std::uint64_t state = static_cast<std::uint64_t>(file) * 6364136223846793005u + 1;
+    const auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return state >> 33;
+    };
+    const int kind = file % 4;
+    for (std::uint64_t line = 0; text.size() < size; ++line) {
+        switch (kind) {
+        case 0:
+            text += "2026-12-" + std::to_string(1 + line % 28) + " 0" + std::to_string(line % 10) +
+                    ":" + std::to_string(10 + next() % 50) + " INFO worker-" +
+                    std::to_string(next() % 16) + " done job " + std::to_string(line) + "\n";
+            break;
+        case 1:
+            text += std::to_string(line) + "," + std::to_string(next() % 100000) + "," +
+                    std::to_string(next() % 1000) + ".5,north,EUR\n";
+            break;
+        case 2:
+            text += "{\"id\": " + std::to_string(line * 7 + static_cast<std::uint64_t>(file)) +
+                    ", \"name\": \"" + words[next() % 15] +
+                    "\", \"count\": " + std::to_string(next() % 300) + "}\n";
+            break;
+        default:
+            for (int word = 0; word < 12; ++word)
+                text += std::string(words[next() % 15]) + (word == 11 ? ".\n" : " ");
+        }
+    }
+    text.resize(size);
+}
+
+std::uint64_t writeMaster(const fs::path& master) {
     std::uint64_t total = 0;
     std::string text;
     for (int file = 0; file < kFiles; ++file) {
-        const fs::path path =
-            folder / ("d" + std::to_string(file % 20)) / ("file-" + std::to_string(file) + ".txt");
+        const fs::path path = master / ("d" + std::to_string(file % kFolders)) /
+                              ("file-" + std::to_string(file) + ".txt");
         fs::create_directories(path.parent_path());
-        const std::size_t size = SizeOf(file);
         text.clear();
-        for (std::uint64_t line = 0; text.size() < size; ++line) {
-            text += "record " + std::to_string(line * 31 + static_cast<std::uint64_t>(file)) +
-                    " of file " + std::to_string(file) + ": status=ok, owner=tavelin, value=" +
-                    std::to_string((line * 2654435761u) % 100000) + "\n";
-        }
-        text.resize(size);
+        appendText(text, file, sizeOf(file));
         std::ofstream(path, std::ios::binary)
-            .write(text.data(), static_cast<std::streamsize>(size));
-        total += size;
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+        total += text.size();
     }
-    // Both contenders start from data on disk and not in the page cache.
-    sync();
-    std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
     return total;
 }
 
-// The time the work takes until the file system holding folder has synced.
-template <typename Work> double SecondsOf(const fs::path& folder, Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    syncfs(fd);
-    close(fd);
+// A fresh copy of the master, its files compressed when asked (they inherit
+// the folder's compression flag), on disk and out of the cache.
+void freshCopy(const fs::path& master, const fs::path& copy, bool compressed) {
+    fs::remove_all(copy);
+    fs::create_directory(copy);
+    if (compressed)
+        OutputOf({"chattr", "+c", copy.string()});
+    OutputOf({"cp", "-r", "--reflink=never", "-T", master.string(), copy.string()});
+    DropCaches();
+}
+
+double syncedSeconds(const fs::path& folder, std::chrono::steady_clock::time_point start) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::syncfs(fd);
+    ::close(fd);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool AllCompressed(const fs::path& folder) {
+// Samples every 97th file: true when each is as the step should leave it.
+bool allCompressed(const fs::path& folder, bool wanted) {
     for (int file = 0; file < kFiles; file += 97) {
-        const fs::path path =
-            folder / ("d" + std::to_string(file % 20)) / ("file-" + std::to_string(file) + ".txt");
-        if (!test::HasEncodedExtents(path)) {
-            std::fprintf(stderr, "not compressed: %s\n", path.c_str());
+        const fs::path path = folder / ("d" + std::to_string(file % kFolders)) /
+                              ("file-" + std::to_string(file) + ".txt");
+        if (test::HasEncodedExtents(path) != wanted) {
+            std::fprintf(stderr, "%s: %s\n", wanted ? "not compressed" : "still compressed",
+                         path.c_str());
             return false;
         }
     }
     return true;
 }
 
-} // namespace
+// A run over the folder (a direct child of the mount, which is drive C:),
+// timed until the file system has synced.
+double timeRun(const fs::path& folder, const char* days) {
+    NullWindow window;
+    window.path = "C:\\" + folder.filename().string() + "\\*";
+    window.days = days;
+    RunControl control(window, "C:\\");
+    const auto start = std::chrono::steady_clock::now();
+    control.bGoClick();
+    const double seconds = syncedSeconds(folder, start);
+    if (control.FLog.Count() != static_cast<std::size_t>(kFiles) + 3)
+        throw std::runtime_error("unexpected run log of " + std::to_string(control.FLog.Count()) +
+                                 " lines");
+    return seconds;
+}
 
-int main() {
-    std::string whyNot;
-    const auto btrfs = test::BtrfsMount::Create("", kImageBytes, &whyNot);
-    if (!btrfs) {
-        std::fprintf(stderr, "cannot mount btrfs: %s\n", whyNot.c_str());
-        return 2;
-    }
-    SetDriveRoot(btrfs->path());
-    const fs::path folder = btrfs->path() / "set";
+double timeCommand(const fs::path& syncFolder, const std::vector<std::string>& command) {
+    const auto start = std::chrono::steady_clock::now();
+    SecondsToRun(command);
+    return syncedSeconds(syncFolder, start);
+}
 
-    double runSeconds = 0;
-    double defragSeconds = 0;
-    std::uint64_t bytes = 0;
+struct Options {
+    int rounds = 5;
+    bool sweep = false;
+};
+
+bool compareCompression(const fs::path& mount, const fs::path& master, int rounds) {
+    const fs::path trial = mount / "trial";
+    std::vector<double> run, defragment, readOnce;
     bool compressed = true;
-    for (int round = 0; round < kRounds; ++round) {
-        // Alternate who goes first, so neither gains from the order.
-        for (int turn = 0; turn < 2; ++turn) {
-            bytes = WriteFreshFiles(folder);
-            if ((round + turn) % 2 == 0) {
-                bench::NullWindow window;
-                window.path = "C:\\set\\*";
-                window.days = "-1"; // every file written before the click is older
-                RunControl control(window, "C:\\");
-                runSeconds += SecondsOf(folder, [&] { control.bGoClick(); });
-                if (control.FLog.Count() != static_cast<std::size_t>(kFiles) + 3) {
-                    std::fprintf(stderr, "unexpected run log:\n");
-                    for (const std::string& line : control.FLog.Lines()) {
-                        std::fprintf(stderr, "  %s\n", line.c_str());
-                    }
-                    return 2;
-                }
+    const std::string load = LoadAverages();
+    for (int round = 0; round < rounds; ++round) {
+        // Each side goes first, second and third in turn.
+        for (int turn = 0; turn < 3; ++turn) {
+            const int side = (round + turn) % 3;
+            freshCopy(master, trial, false);
+            if (side == 0) {
+                run.push_back(timeRun(trial, "-1"));
+                compressed = allCompressed(trial, true) && compressed;
+            } else if (side == 1) {
+                defragment.push_back(timeCommand(trial, {"btrfs", "filesystem", "defragment", "-r",
+                                                         "-f", "-czstd", trial.string()}));
+                compressed = allCompressed(trial, true) && compressed;
             } else {
-                std::string output;
-                int status = 0;
-                defragSeconds += SecondsOf(folder, [&] {
-                    status = test::RunProgram({"btrfs", "filesystem", "defragment", "-r", "-f",
-                                               "-czstd", folder.string()},
-                                              output);
-                });
-                if (status != 0) {
-                    std::fprintf(stderr, "btrfs defragment failed: %s\n", output.c_str());
-                    return 2;
-                }
+                readOnce.push_back(
+                    timeCommand(trial, {"sh", "-c", "find \"$0\" -type f -exec cat {} + >/dev/null",
+                                        trial.string()}));
             }
-            compressed = compressed && AllCompressed(folder);
         }
     }
-    const double ratio = runSeconds / defragSeconds;
-    std::printf("compressing %d files, %.1f MB, %d rounds each: run %.2f s, btrfs defragment "
-                "%.2f s, ratio %.3f; target <= %.2f: %s\n",
-                kFiles, static_cast<double>(bytes) / 1e6, kRounds, runSeconds / kRounds,
-                defragSeconds / kRounds, ratio, kTargetRatio,
-                ratio <= kTargetRatio && compressed ? "met" : "MISSED");
-    return ratio <= kTargetRatio && compressed ? 0 : 1;
+    fs::remove_all(trial);
+    const Spread againstDefragment =
+        PrintComparison("compression (load " + load + ")", "run (RunControl)", run,
+                        "btrfs filesystem defragment -czstd", defragment);
+    const Spread againstFloor =
+        PrintComparison("compression against the read-once floor", "run (RunControl)", run,
+                        "find | cat (read once)", readOnce);
+    bool met = Verdict("run / defragment", againstDefragment.median, kDefragmentTarget);
+    met = Verdict("run / read-once floor", againstFloor.median, kReadOnceTarget) && met;
+    if (!compressed)
+        std::printf("  a file was left uncompressed: MISSED\n");
+    return met && compressed;
+}
+
+bool compareDecompression(const fs::path& mount, const fs::path& master, int rounds) {
+    const fs::path trial = mount / "trial";
+    const fs::path copy = mount / "copy";
+    std::vector<double> run, plainCopy;
+    bool decompressed = true;
+    const std::string load = LoadAverages();
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            freshCopy(master, trial, true);
+            if (!allCompressed(trial, true))
+                throw std::runtime_error("the compressed copy is not compressed");
+            DropCaches();
+            if ((round + turn) % 2 == 0) {
+                run.push_back(timeRun(trial, "36500"));
+                decompressed = allCompressed(trial, false) && decompressed;
+            } else {
+                fs::remove_all(copy);
+                DropCaches();
+                plainCopy.push_back(timeCommand(
+                    mount, {"cp", "-r", "--reflink=never", "-T", trial.string(), copy.string()}));
+                fs::remove_all(copy);
+            }
+        }
+    }
+    fs::remove_all(trial);
+    const Spread ratio = PrintComparison("decompression (load " + load + ")", "run (RunControl)",
+                                         run, "cp -r --reflink=never, sync", plainCopy);
+    const bool met = Verdict("run / copy", ratio.median, kCopyTarget);
+    if (!decompressed)
+        std::printf("  a file was left compressed: MISSED\n");
+    return met && decompressed;
+}
+
+// Runs with each number of files in flight, in rotating order, round by round.
+void sweepFilesInFlight(const fs::path& mount, const fs::path& master, int rounds) {
+    const fs::path trial = mount / "trial";
+    for (const bool compress : {true, false}) {
+        std::map<unsigned, std::vector<double>> seconds;
+        const std::string load = LoadAverages();
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t turn = 0; turn < std::size(kFilesInFlightChoices); ++turn) {
+                const unsigned inFlight =
+                    kFilesInFlightChoices[(static_cast<std::size_t>(round) + turn) %
+                                          std::size(kFilesInFlightChoices)];
+                freshCopy(master, trial, !compress);
+                const FilesInFlightServices services(inFlight);
+                seconds[inFlight].push_back(timeRun(trial, compress ? "-1" : "36500"));
+            }
+        }
+        for (const unsigned inFlight : kFilesInFlightChoices) {
+            if (inFlight == kBaselineFilesInFlight)
+                continue;
+            PrintComparison(std::string(compress ? "compression" : "decompression") + " (load " +
+                                load + "), files in flight " + std::to_string(inFlight) +
+                                " against " + std::to_string(kBaselineFilesInFlight),
+                            std::to_string(inFlight) + " in flight", seconds[inFlight],
+                            std::to_string(kBaselineFilesInFlight) + " in flight",
+                            seconds[kBaselineFilesInFlight]);
+        }
+    }
+    fs::remove_all(trial);
+}
+
+int run(const Options& options) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("", kImageBytes, &whyNot);
+    if (!btrfs)
+        throw std::runtime_error("cannot mount btrfs: " + whyNot);
+    SetDriveRoot(btrfs->path());
+    const fs::path master = btrfs->path() / "master";
+    const std::uint64_t bytes = writeMaster(master);
+    std::printf("%d files, %.1f MB of text in %d folders, btrfs image of its own at %s; load %s\n",
+                kFiles, static_cast<double>(bytes) / 1e6, kFolders, btrfs->path().c_str(),
+                LoadAverages().c_str());
+    std::fflush(stdout);
+    if (options.sweep) {
+        sweepFilesInFlight(btrfs->path(), master, options.rounds);
+        return 0;
+    }
+    bool met = compareCompression(btrfs->path(), master, options.rounds);
+    met = compareDecompression(btrfs->path(), master, options.rounds) && met;
+    std::printf("\n%s (load after: %s)\n", met ? "Every target met." : "A target was missed.",
+                LoadAverages().c_str());
+    return met ? 0 : 1;
+}
+
+} // namespace
+} // namespace tavelin::bench
+
+int main(int argc, char** argv) {
+    tavelin::bench::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--rounds" && i + 1 < argc) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--files-in-flight-sweep") {
+            options.sweep = true;
+        } else {
+            std::fprintf(stderr, "Usage: %s [--rounds N] [--files-in-flight-sweep]\n", argv[0]);
+            return 2;
+        }
+    }
+    try {
+        return tavelin::bench::run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tavelin-compression-bench: %s\n", error.what());
+        return 2;
+    }
 }

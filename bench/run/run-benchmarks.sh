@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the run's benchmarks (see README.md beside this file). Needs root.
+# Usage: bench/run/run-benchmarks.sh [--rounds N | --files-in-flight-sweep]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build/bench-run
@@ -8,6 +9,6 @@ cmake --build "$build" -j2 --target tavelin-pass-bench tavelin-compression-bench
   tavelin-stop-latency-bench
 status=0
 "$build/bench/run/tavelin-pass-bench" || status=1
-"$build/bench/run/tavelin-compression-bench" || status=1
+"$build/bench/run/tavelin-compression-bench" "$@" || status=1
 "$build/bench/run/tavelin-stop-latency-bench" || status=1
 exit $status

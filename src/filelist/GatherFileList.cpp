@@ -1,11 +1,15 @@
 #include "filelist/GatherFileList.h"
 
+#include "filelist/FolderReadAhead.h"
 #include "filelist/MaskMatches.h"
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tavelin {
 
@@ -13,6 +17,15 @@ namespace {
 
 constexpr std::int32_t kWalkSearchAttr = 0x16;
 constexpr std::int32_t kEverySearchAttr = 0x3F;
+
+// Threads that read folders ahead of the walk: one per core, as a cache in
+// memory gains by running them beside the walk, and at least two, as a cold
+// one gains by asking the disk for several folders at once. Measured on 2
+// cores (bench/listing's README has the figures): 2 threads were as fast as
+// 4 and 8 cold, and faster than either warm.
+unsigned folderReadAheadThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
 
 // Keeps the list in its update state for as long as it lives.
 class UpdateScope {
@@ -68,28 +81,77 @@ public:
     bool aborted() const { return m_aborted; }
     TStringList& folderList() { return m_folderList; }
 
-    // Appends every folder below those in the list, level by level.
-    void collectFolders() {
-        for (std::size_t index = 0; index < m_folderList.Count(); ++index) {
-            m_folder.assign(m_folderList.Strings(index));
-            m_pattern.assign(m_folder).append("*.*");
-            for (std::uint32_t code =
-                     SearchFirst(m_pattern, kWalkSearchAttr, m_entry, SearchDetail::KindOnly);
-                 code == 0; code = SearchNext(m_entry)) {
-                if (!goOn()) {
-                    SearchEnd(m_entry);
-                    return;
-                }
-                if (isWalkedFolder(m_entry)) {
-                    m_text.assign(m_folder).append(m_entry.EntryName).push_back('\\');
-                    m_folderList.Add(m_text);
-                }
-            }
-            SearchEnd(m_entry);
+    // Appends every folder below those in the list, level by level, each
+    // folder read once, ahead of the walk by readAheadThreads threads, and
+    // its snapshot kept for its listing.
+    void collectFolders(unsigned readAheadThreads) {
+        const bool snapshots = FolderSnapshot::Supported();
+        FolderReadAhead readAhead(snapshots ? readAheadThreads : 0);
+        if (snapshots)
+            readAhead.Add(m_folderList.Strings(0), std::nullopt);
+        std::size_t index = 0;
+        for (; index < m_folderList.Count(); ++index) {
+            FolderSnapshot snapshot = snapshots ? readAhead.TakeNext() : FolderSnapshot();
+            const bool goneOn = walkFolder(index, snapshot, snapshots ? &readAhead : nullptr);
+            m_snapshots.push_back(std::move(snapshot));
+            if (!goneOn)
+                break;
+        }
+        // The folders found but not walked when the walk ended early are
+        // listed all the same: what was read of them is used, no more read.
+        readAhead.Stop();
+        if (snapshots) {
+            while (m_snapshots.size() < m_folderList.Count())
+                m_snapshots.push_back(readAhead.TakeNextIfRead());
         }
     }
 
-    void collectFolderFiles(std::size_t index, std::string_view nameMask) {
+    // Lists the folders found, those the folder mask takes if it is asked for.
+    void listFolders(std::string_view nameMask, std::string_view folderMask) {
+        const std::size_t folderCount = m_folderList.Count();
+        for (std::size_t index = 0; index < folderCount; ++index) {
+            FolderSnapshot snapshot;
+            if (index < m_snapshots.size())
+                snapshot = std::move(m_snapshots[index]);
+            if (!(m_options & lfMaskedFolders) ||
+                MaskMatches(folderMask, m_folderList.Strings(index)))
+                collectFolderFiles(index, nameMask, snapshot);
+        }
+    }
+
+private:
+    // Walks one folder; false when the abort function ended the walk.
+    bool walkFolder(std::size_t index, const FolderSnapshot& snapshot, FolderReadAhead* readAhead) {
+        m_folder.assign(m_folderList.Strings(index));
+        m_pattern.assign(m_folder).append("*.*");
+        // Its subfolders' ".." is this folder, as its own "." describes it.
+        const std::optional<FindData> self = readAhead ? snapshot.Self() : std::nullopt;
+        for (std::uint32_t code =
+                 SearchFirst(m_pattern, kWalkSearchAttr, m_entry, SearchDetail::KindOnly, snapshot,
+                             SnapshotUse::AsTaken);
+             code == 0; code = SearchNext(m_entry)) {
+            if (!goOn()) {
+                SearchEnd(m_entry);
+                return false;
+            }
+            if (isWalkedFolder(m_entry)) {
+                m_text.assign(m_folder).append(m_entry.EntryName).push_back('\\');
+                m_folderList.Add(m_text);
+                // The list's texts never move, so the reader may hold this one.
+                if (readAhead)
+                    readAhead->Add(m_folderList.Strings(m_folderList.Count() - 1), self);
+            }
+        }
+        SearchEnd(m_entry);
+        if (readAhead)
+            readAhead->Wake();
+        return true;
+    }
+
+    // The snapshot taken in the walk stands for the folder if the folder is
+    // still the same and unchanged now; else the folder is read again here.
+    void collectFolderFiles(std::size_t index, std::string_view nameMask,
+                            const FolderSnapshot& snapshot) {
         // Once aborted, a folder is searched only if the abort function now
         // says to go on: one that keeps answering false (Stop was clicked)
         // would let nothing in anyway, and searching every remaining folder
@@ -98,8 +160,9 @@ public:
             return;
         m_folder.assign(m_folderList.Strings(index));
         m_pattern.assign(m_folder).append(nameMask);
-        for (std::uint32_t code = SearchFirst(m_pattern, m_searchAttr, m_entry); code == 0;
-             code = SearchNext(m_entry)) {
+        for (std::uint32_t code = SearchFirst(m_pattern, m_searchAttr, m_entry, SearchDetail::Full,
+                                              snapshot, SnapshotUse::IfUnchanged);
+             code == 0; code = SearchNext(m_entry)) {
             if (!goOn())
                 break;
             if (isTaken(m_matchMode, m_attrSet, m_filterFunc, m_entry))
@@ -108,7 +171,6 @@ public:
         SearchEnd(m_entry);
     }
 
-private:
     bool goOn() {
         if (m_abortFunc == nullptr || m_abortFunc())
             return true;
@@ -139,6 +201,9 @@ private:
     const std::int32_t m_searchAttr;
     bool m_aborted = false;
     TStringList m_folderList;
+    // Each walked folder's snapshot, by its index in the folder list, until
+    // the folder is listed.
+    std::vector<FolderSnapshot> m_snapshots;
     // One search and reused text buffers serve every folder of the call.
     TSearchRec m_entry;
     std::string m_folder;
@@ -152,21 +217,26 @@ bool GatherFileList(std::string_view PathMask, std::int32_t AttrSet, TStringList
                     TAttrMatchMode MatchMode, TGatherOptions ListOptions,
                     std::string_view FolderMask, TFileMatchFunc FilterFunc,
                     TFileAbortFunc AbortFunc) {
+    return GatherFileListReadingAhead(folderReadAheadThreads(), PathMask, AttrSet, ResultList,
+                                      MatchMode, ListOptions, FolderMask, FilterFunc, AbortFunc);
+}
+
+bool GatherFileListReadingAhead(unsigned readAheadThreads, std::string_view PathMask,
+                                std::int32_t AttrSet, TStringList& ResultList,
+                                TAttrMatchMode MatchMode, TGatherOptions ListOptions,
+                                std::string_view FolderMask, TFileMatchFunc FilterFunc,
+                                TFileAbortFunc AbortFunc) {
     const std::string nameMask = PathNamePart(PathMask);
     const std::string rootFolder = PathDirPart(PathMask);
     const UpdateScope updating(ResultList);
-    // Declared after the update scope, so the folder list and the open search
-    // are gone before the list leaves its update state, also on an error.
+    // Declared after the update scope, so the folder list, the open search
+    // and the reading threads are gone before the list leaves its update
+    // state, also on an error.
     Gatherer gatherer(AttrSet, ResultList, MatchMode, ListOptions, FilterFunc, AbortFunc);
     gatherer.folderList().Add(rootFolder);
     if (ListOptions & lfRecurse)
-        gatherer.collectFolders();
-    const std::size_t folderCount = gatherer.folderList().Count();
-    for (std::size_t index = 0; index < folderCount; ++index) {
-        if (!(ListOptions & lfMaskedFolders) ||
-            MaskMatches(FolderMask, gatherer.folderList().Strings(index)))
-            gatherer.collectFolderFiles(index, nameMask);
-    }
+        gatherer.collectFolders(readAheadThreads);
+    gatherer.listFolders(nameMask, FolderMask);
     return !gatherer.aborted();
 }
 

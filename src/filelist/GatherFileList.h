@@ -34,4 +34,13 @@ bool GatherFileList(std::string_view PathMask, std::int32_t AttrSet, TStringList
                     std::string_view FolderMask, TFileMatchFunc FilterFunc,
                     TFileAbortFunc AbortFunc);
 
+// The same, with readAheadThreads threads reading folders ahead of the walk
+// (none: each folder is read when the walk comes to it); GatherFileList
+// takes the number measured best. The result does not depend on it.
+bool GatherFileListReadingAhead(unsigned readAheadThreads, std::string_view PathMask,
+                                std::int32_t AttrSet, TStringList& ResultList,
+                                TAttrMatchMode MatchMode, TGatherOptions ListOptions,
+                                std::string_view FolderMask, TFileMatchFunc FilterFunc,
+                                TFileAbortFunc AbortFunc);
+
 } // namespace tavelin

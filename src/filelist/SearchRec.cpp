@@ -23,8 +23,14 @@ std::uint32_t deliverEntry(TSearchRec& record) {
 
 std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
                           SearchDetail detail) {
+    return SearchFirst(pattern, searchAttr, record, detail, FolderSnapshot(),
+                       SnapshotUse::IfUnchanged);
+}
+
+std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
+                          SearchDetail detail, const FolderSnapshot& snapshot, SnapshotUse use) {
     record.ExcludeMask = ~static_cast<std::uint32_t>(searchAttr) & kSkippableBits;
-    if (!record.SearchHandle.First(pattern, detail, record.SystemData))
+    if (!record.SearchHandle.First(pattern, detail, record.SystemData, snapshot, use))
         return LastSystemError();
     const std::uint32_t code = deliverEntry(record);
     if (code != 0)

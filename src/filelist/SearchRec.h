@@ -24,6 +24,9 @@ struct TSearchRec {
 // searchAttr; 0, or the system's error code with the search already closed.
 std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
                           SearchDetail detail = SearchDetail::Full);
+// The same, delivering the snapshot's entries as DirectorySearch::First does.
+std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
+                          SearchDetail detail, const FolderSnapshot& snapshot, SnapshotUse use);
 
 // 0 with the next entry, or a nonzero code when there is none.
 std::uint32_t SearchNext(TSearchRec& record);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace tavelin {
@@ -31,6 +32,59 @@ enum class SearchDetail {
     KindOnly,
 };
 
+// A folder's entries read whole at one moment, each described fully, for
+// reading folders ahead on other threads: a later search of the folder can
+// deliver them instead of reading it again, when the folder is still the one
+// read and unchanged (no name added, removed or renamed in it). Its entries
+// are then described as they were when it was taken: a file's own change
+// since (its size, time or mode) leaves its folder unchanged and is not seen.
+// Any thread may take one; a search reads it on one.
+class FolderSnapshot {
+public:
+    // Empty: stands for no folder, and a search given it reads the folder.
+    FolderSnapshot() noexcept;
+    ~FolderSnapshot();
+    FolderSnapshot(FolderSnapshot&& other) noexcept;
+    FolderSnapshot& operator=(FolderSnapshot&& other) noexcept;
+    FolderSnapshot(const FolderSnapshot&) = delete;
+    FolderSnapshot& operator=(const FolderSnapshot&) = delete;
+
+    // Whether this system can take snapshots and tell a folder's changes
+    // since; where it cannot, Take gives an empty snapshot.
+    static bool Supported() noexcept;
+
+    // Reads the folder a folder text names (PathDirPart of a pattern: empty
+    // is the current folder), opened as a search opens it. Empty when the
+    // folder cannot be opened. Given the Self of the parent folder's
+    // snapshot, it describes ".." by that rather than asking again.
+    static FolderSnapshot Take(std::string_view folderText, const FindData* parentSelf = nullptr);
+
+    bool Empty() const noexcept { return m_data == nullptr; }
+
+    // The folder itself as its "." entry describes it, if it was read.
+    std::optional<FindData> Self() const;
+
+    // A copy in memory of the calling thread's own, taking no more than it
+    // needs: for snapshots kept long by another thread than the one that
+    // took them, whose memory that thread could not use again.
+    FolderSnapshot Copy() const;
+
+private:
+    friend class DirectorySearch;
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
+
+// How a search given a snapshot uses it.
+enum class SnapshotUse {
+    // The folder is opened as without a snapshot; the snapshot's entries are
+    // delivered only if it is still the folder taken, unchanged since.
+    IfUnchanged,
+    // The snapshot's entries are delivered as taken, the folder not opened:
+    // for a caller that took the snapshot just before, for the same purpose.
+    AsTaken,
+};
+
 // The system's directory search: the entries of one folder whose names
 // match a mask, one at a time, in the order the file system keeps them,
 // "." and ".." included. A name holding a backslash is never reported, as
@@ -50,6 +104,12 @@ public:
     // the last error set and the search closed, when the folder cannot be
     // searched or holds no such entry. Closes a search still open first.
     bool First(std::string_view pattern, SearchDetail detail, FindData& entry);
+    // The same search of a folder of which a snapshot was taken: its
+    // entries, name mask and detail applied, as the folder's own would be.
+    // An empty snapshot leaves the search to the folder. The snapshot must
+    // outlive the search.
+    bool First(std::string_view pattern, SearchDetail detail, FindData& entry,
+               const FolderSnapshot& snapshot, SnapshotUse use);
 
     // The next matching entry. False, with the last error set, when there is
     // none or the system fails part-way; the search stays open until Close.

@@ -28,6 +28,31 @@ struct DirectorySearch::State {
     }
 };
 
+// Windows' search cannot tell whether a folder changed since it was read, so
+// no snapshot is taken and every search reads its folder.
+struct FolderSnapshot::Data {};
+
+FolderSnapshot::FolderSnapshot() noexcept = default;
+FolderSnapshot::~FolderSnapshot() = default;
+FolderSnapshot::FolderSnapshot(FolderSnapshot&& other) noexcept = default;
+FolderSnapshot& FolderSnapshot::operator=(FolderSnapshot&& other) noexcept = default;
+
+bool FolderSnapshot::Supported() noexcept {
+    return false;
+}
+
+FolderSnapshot FolderSnapshot::Take(std::string_view, const FindData*) {
+    return {};
+}
+
+std::optional<FindData> FolderSnapshot::Self() const {
+    return std::nullopt;
+}
+
+FolderSnapshot FolderSnapshot::Copy() const {
+    return {};
+}
+
 DirectorySearch::DirectorySearch() noexcept = default;
 DirectorySearch::~DirectorySearch() = default;
 DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept = default;
@@ -58,6 +83,11 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail, FindData& en
     }
     state.deliver(entry);
     return true;
+}
+
+bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry,
+                            const FolderSnapshot&, SnapshotUse) {
+    return First(pattern, detail, entry);
 }
 
 bool DirectorySearch::Next(FindData& entry) {
