@@ -15,8 +15,8 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::int32_t kWalkSearchAttr = 0x16;
-constexpr std::int32_t kEverySearchAttr = 0x3F;
+constexpr std::int32_t kWalkSearchAttr = faHidden | faSysFile | faDirectory;
+constexpr std::int32_t kEverySearchAttr = faAnyFile;
 
 // Threads that read folders ahead of the walk: one per core, as a cache in
 // memory gains by running them beside the walk, and at least two, as a cold

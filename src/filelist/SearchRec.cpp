@@ -1,12 +1,13 @@
 #include "filelist/SearchRec.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/SystemError.h"
 
 namespace tavelin {
 
 namespace {
 
-constexpr std::uint32_t kSkippableBits = 0x16;
+constexpr std::uint32_t kSkippableBits = faHidden | faSysFile | faDirectory;
 
 std::uint32_t deliverEntry(TSearchRec& record) {
     while (record.SystemData.FileAttributes & record.ExcludeMask) {
