@@ -4,7 +4,7 @@
 // (cat), and decompressing the same tree against a plain copy of it
 // (cp --reflink=never, then sync); every side on a fresh copy of the same
 // data with the caches dropped, in interleaved rounds. Optionally the same
-// runs with 1, 2, 4 and 8 files in flight. See README.md beside this file.
+// runs with 1, 4, 16 and 64 files in flight. See README.md beside this file.
 // Needs root.
 #include "../common/Measure.h"
 #include "NullWindow.h"
@@ -37,9 +37,9 @@ constexpr std::uint64_t kImageBytes = 6ull * 1000 * 1000 * 1000;
 constexpr double kDefragmentTarget = 0.8;
 constexpr double kReadOnceTarget = 1.3;
 constexpr double kCopyTarget = 1.0;
-constexpr unsigned kFilesInFlightChoices[] = {1, 2, 4, 8};
+constexpr unsigned kFilesInFlightChoices[] = {1, 4, 16, 64};
 // The number the others are compared with.
-constexpr unsigned kBaselineFilesInFlight = 4;
+constexpr unsigned kBaselineFilesInFlight = 16;
 
 // The run's services with another number of files in flight, while it lives.
 class FilesInFlightServices : public RunServices {

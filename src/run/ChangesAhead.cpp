@@ -18,6 +18,10 @@ constexpr std::size_t kLookAheadFiles = 256;
 // How often a wait for a change lets the pass pump the window: often enough
 // that its pumps, at most one per 50 ms, come on time.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// At most this many changes are under way at once; the other files in flight
+// are decided and waiting for a worker, or done and waiting for the pass.
+// Two cores were as busy with 4 as with 6 or 8 (bench/run's README).
+constexpr unsigned kChangeThreads = 4;
 
 } // namespace
 
@@ -83,8 +87,9 @@ void ChangesAhead::Start(std::size_t index, FileChange change) {
             return;
         m_jobs.push_back(std::make_unique<Job>(Job{index, change}));
         ++m_pending;
-        // A worker for each change in flight, made as they are first needed.
-        if (m_workers.size() < m_filesInFlight && m_workers.size() < m_jobs.size())
+        // Workers are made as they are first needed.
+        if (m_workers.size() < std::min(m_filesInFlight, kChangeThreads) &&
+            m_workers.size() < m_jobs.size())
             m_workers.emplace_back([this] { Work(); });
     }
     m_workAvailable.notify_one();
@@ -118,12 +123,14 @@ void ChangesAhead::Work() {
         } catch (const std::exception&) {
             openError = LastSystemError();
         }
-        {
+        // Only a read-only file's line waits for its opening.
+        if (readOnly) {
             const std::lock_guard opened(m_mutex);
             job->opened = true;
             job->openError = openError;
+            if (job == m_awaited)
+                m_progress.notify_one();
         }
-        m_progress.notify_all();
         if (file) {
             try {
                 if (readOnly)
@@ -141,9 +148,12 @@ void ChangesAhead::Work() {
         }
 
         lock.lock();
+        job->opened = true;
+        job->openError = openError;
         job->finished = true;
         job->changeError = changeError;
-        m_progress.notify_all();
+        if (job == m_awaited)
+            m_progress.notify_one();
     }
 }
 
@@ -157,24 +167,29 @@ ChangesAhead::Job& ChangesAhead::Current() {
 }
 
 template <typename Done>
-void ChangesAhead::WaitFor(Done done, const std::function<void()>& whileWaiting) {
+void ChangesAhead::WaitFor(Job& job, Done done, const std::function<void()>& whileWaiting) {
     std::unique_lock lock(m_mutex);
+    // Workers wake the pass only for the job it waits for: with several
+    // files in flight, waking it for every other file's progress costs more
+    // than the changes of small files themselves.
+    m_awaited = &job;
     while (!m_progress.wait_for(lock, kWaitSlice, done)) {
         lock.unlock();
         whileWaiting();
         lock.lock();
     }
+    m_awaited = nullptr;
 }
 
 std::uint32_t ChangesAhead::WaitForOpening(const std::function<void()>& whileWaiting) {
     Job& job = Current();
-    WaitFor([&job] { return job.opened; }, whileWaiting);
+    WaitFor(job, [&job] { return job.opened; }, whileWaiting);
     return job.openError;
 }
 
 std::uint32_t ChangesAhead::WaitForChange(const std::function<void()>& whileWaiting) {
     Job& job = Current();
-    WaitFor([&job] { return job.finished; }, whileWaiting);
+    WaitFor(job, [&job] { return job.finished; }, whileWaiting);
     const std::uint32_t error = job.openError != 0 ? job.openError : job.changeError;
     const std::lock_guard lock(m_mutex);
     std::erase_if(m_jobs, [&job](const auto& candidate) { return candidate.get() == &job; });

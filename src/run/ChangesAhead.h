@@ -24,7 +24,8 @@ namespace tavelin {
 // made writable if it is read-only, changed, made read-only again.
 class ChangesAhead {
 public:
-    // At most filesInFlight changes are under way, or done and not yet taken.
+    // At most filesInFlight files are ahead of the pass: waiting for a worker,
+    // under way on one of a few worker threads, or done and not yet taken.
     ChangesAhead(const TStringList& fileList, const FileDecider& decider, unsigned filesInFlight);
     // Changes that have not started never will; those under way finish first.
     ~ChangesAhead();
@@ -60,7 +61,8 @@ private:
     void Start(std::size_t index, FileChange change);
     void Work();
     Job& Current();
-    template <typename Done> void WaitFor(Done done, const std::function<void()>& whileWaiting);
+    template <typename Done>
+    void WaitFor(Job& job, Done done, const std::function<void()>& whileWaiting);
 
     const TStringList& m_fileList;
     const FileDecider m_decider;
@@ -78,6 +80,8 @@ private:
     std::deque<std::unique_ptr<Job>> m_jobs;
     std::size_t m_pending = 0;
     bool m_stopped = false;
+    // The job the pass waits for, if it waits.
+    const Job* m_awaited = nullptr;
     std::vector<std::thread> m_workers;
 };
 

@@ -8,11 +8,12 @@ namespace tavelin {
 namespace {
 
 // Each file's change waits on the disk and on btrfs's compression workers,
-// so several in flight keep both busy: a run over 8,000 files took 2.7
-// times as long with 1 as with 4, 1.3 times with 2, and with 8 it was no
-// faster beyond the noise (ratios to 4 from 0.88 to 1.16), so 4, with fewer
-// threads waiting. bench/run's README has the figures.
-constexpr unsigned kFilesInFlight = 4;
+// so several in flight keep both busy. With only as many files ahead as
+// there are worker threads, the workers idled behind every large file until
+// the pass had logged it; with 16 ahead they go on with the small files that
+// follow, and a run over 8,000 files took about 0.85 of the time it took with
+// 4 (64 ahead was no faster). bench/run's README has the figures.
+constexpr unsigned kFilesInFlight = 16;
 
 const RunServices platformServices;
 const RunServices* currentServices = &platformServices;

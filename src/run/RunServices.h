@@ -25,7 +25,8 @@ public:
     // at a time.
     virtual void SetCompression(std::string_view path, ListedFile& file,
                                 CompressionState state) const;
-    // How many files' changes may be under way at once, ahead of the pass.
+    // How many files may be changed ahead of the pass: waiting for a worker,
+    // under way, or done and waiting for the pass to log them.
     virtual unsigned FilesInFlight() const;
 
     // The platform's services, unless a test has put others in place.

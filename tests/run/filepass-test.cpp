@@ -346,7 +346,7 @@ TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
         return std::pair(lines, values.counters);
     };
     const auto [oneAtATime, oneCounters] = passOver("serial", 1);
-    const auto [inFlight, flightCounters] = passOver("parallel", 4);
+    const auto [inFlight, flightCounters] = passOver("parallel", 16);
     EXPECT_EQ(inFlight, oneAtATime);
     EXPECT_EQ(flightCounters.CheckedBytes, oneCounters.CheckedBytes);
     EXPECT_EQ(flightCounters.CompressedBytes, oneCounters.CompressedBytes);

@@ -453,16 +453,17 @@ private slots:
         verifyUnlocked();
     }
 
-    // The files whose change had started when Stop was clicked (with files
-    // in flight, the one shown and maybe the next) finish and are logged
+    // The files whose change had started when Stop was clicked (the one
+    // shown and up to the number in flight after it) finish and are logged
     // before "Cancelled..."; no file is changed without its line.
     void stopDuringThePassFinishesTheFilesStartedAndCancels() {
         std::string whyNot;
         auto mount = BtrfsMount::Create("", &whyNot);
         TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
         openWindowsOnDrive(mount->path());
-        const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "d.txt",
-                                                "e.txt", "f.txt", "g.txt", "h.txt"};
+        std::vector<std::string> names;
+        for (char letter = 'a'; letter <= 'x'; ++letter)
+            names.push_back(std::string(1, letter) + ".txt");
         for (const std::string& name : names)
             WriteAgedFile(mount->path() / "tree" / name, 2'500'000, 200);
         showAndActivate();
@@ -489,7 +490,8 @@ private slots:
         QCOMPARE(log[logged + 2], "Percent of Files Compressed: 100%");
         std::set<std::string> loggedPaths;
         for (std::size_t i = 0; i < logged; ++i) {
-            const std::string numbering = "(" + std::to_string(i) + "/7) Compressing... - ";
+            const std::string numbering =
+                "(" + std::to_string(i) + "/" + std::to_string(names.size() - 1) + ") Compressing... - ";
             QVERIFY2(log[i + 1].starts_with(numbering), log[i + 1].c_str());
             loggedPaths.insert(log[i + 1].substr(numbering.size()));
         }

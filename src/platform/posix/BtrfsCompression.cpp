@@ -1,7 +1,7 @@
 #include "platform/posix/BtrfsCompression.h"
 
 #include "platform/ProgramErrors.h"
-#include "platform/posix/ExtentFlags.h"
+#include "platform/posix/ExtentSummary.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -98,25 +98,20 @@ int waitForData(int fd) {
 // Defrag passes over pages that are still dirty, so they are written first;
 // that also gives every byte an extent, so what the extents are can be told
 // before the rewrite.
-int prepareRewrite(int fd) {
-    if (const int code = waitForData(fd))
+int prepareRewrite(int fd, ExtentSummary& extents) {
+    if (const int code = SummarizeExtents(fd, PendingData::WrittenFirst, extents))
         return code;
     // Rewriting data that a snapshot or another file shares would give this
     // file copies of its own: more space taken, not less.
-    bool shared = false;
-    if (const int code = AnyExtentFlagged(fd, FIEMAP_EXTENT_SHARED, shared))
-        return code;
-    return shared ? static_cast<int>(kErrorSharedData) : 0;
+    return extents.anyShared ? static_cast<int>(kErrorSharedData) : 0;
 }
 
-// START_IO only starts the rewrite's writeback, so it is waited for.
-int rewriteData(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
+// START_IO only starts the rewrite's writeback; the caller waits for it.
+int startRewrite(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
     DefragRangeArgs args;
     args.flags = defragFlags | kDefragStartIo;
     args.compressType = compressType;
-    if (ioctl(fd, kDefragRangeIoctl, &args) != 0)
-        return errno;
-    return waitForData(fd);
+    return ioctl(fd, kDefragRangeIoctl, &args) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -129,17 +124,15 @@ int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedD
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
         return code;
-    if (const int code = prepareRewrite(fd))
+    ExtentSummary extents;
+    if (const int code = prepareRewrite(fd, extents))
         return code;
     // Data that a compress= mount stored compressed already needs only the mark.
-    bool compressedInFull = false;
-    if (compressedData == CompressedData::Keep) {
-        if (const int code = AllExtentsFlagged(fd, FIEMAP_EXTENT_ENCODED, compressedInFull))
-            return code;
-    }
-    if (!compressedInFull) {
+    if (compressedData != CompressedData::Keep || !extents.allEncoded) {
         if (const int code =
-                rewriteData(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
+                startRewrite(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
+            return code;
+        if (const int code = waitForData(fd))
             return code;
     }
     // The property both marks the file as compressed (clearing no-compress)
@@ -158,15 +151,15 @@ int DecompressInPlace(int fd) {
     SavedCompressionState saved;
     if (const int code = saved.save(fd))
         return code;
-    if (const int code = prepareRewrite(fd))
+    ExtentSummary extents;
+    if (const int code = prepareRewrite(fd, extents))
         return code;
-    if (const int code = rewriteData(fd, kDefragNoCompress, 0))
+    if (const int code = startRewrite(fd, kDefragNoCompress, 0))
+        return code;
+    if (const int code = SummarizeExtents(fd, PendingData::WrittenFirst, extents))
         return code;
     // Short of space, btrfs leaves extents compressed and reports nothing.
-    bool leftCompressed = false;
-    if (const int code = AnyExtentFlagged(fd, FIEMAP_EXTENT_ENCODED, leftCompressed))
-        return code;
-    if (leftCompressed)
+    if (extents.anyEncoded)
         return ENOSPC;
     if (const int code = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL)) {
         saved.restore(fd);

@@ -75,8 +75,11 @@ BtrfsAlgorithm readMountAlgorithm(std::uint64_t mountId) {
 class MountAlgorithms {
 public:
     BtrfsAlgorithm of(std::uint64_t mountId) {
+        // The poll is outside the lock, which the workers changing files
+        // would otherwise queue on for every file.
+        const bool changed = tableChanged();
         const std::lock_guard lock(m_mutex);
-        if (tableChanged())
+        if (changed)
             m_algorithms.clear();
         const auto known = m_algorithms.find(mountId);
         if (known != m_algorithms.end())

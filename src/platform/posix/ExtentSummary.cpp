@@ -1,4 +1,4 @@
-#include "platform/posix/ExtentFlags.h"
+#include "platform/posix/ExtentSummary.h"
 
 #include <array>
 #include <cerrno>
@@ -18,8 +18,10 @@ using ExtentQuery =
                (sizeof(fiemap) + kExtentsPerQuery * sizeof(fiemap_extent)) / sizeof(std::uint64_t)>;
 static_assert(sizeof(fiemap) % alignof(fiemap_extent) == 0);
 
-// Calls visit(extentFlags) for each extent in order until it answers false.
-template <typename Visit> int forEachExtent(int fd, Visit visit) {
+} // namespace
+
+int SummarizeExtents(int fd, PendingData pending, ExtentSummary& summary) {
+    summary = ExtentSummary{};
     ExtentQuery storage;
     auto* query = reinterpret_cast<fiemap*>(storage.data());
     for (std::uint64_t start = 0;;) {
@@ -27,6 +29,9 @@ template <typename Visit> int forEachExtent(int fd, Visit visit) {
         query->fm_start = start;
         query->fm_length = FIEMAP_MAX_OFFSET - start;
         query->fm_extent_count = kExtentsPerQuery;
+        // Only the first query needs to wait: the data is written after it.
+        if (pending == PendingData::WrittenFirst && start == 0)
+            query->fm_flags = FIEMAP_FLAG_SYNC;
         if (ioctl(fd, FS_IOC_FIEMAP, query) != 0)
             return errno;
         const std::uint32_t mapped = query->fm_mapped_extents;
@@ -34,29 +39,15 @@ template <typename Visit> int forEachExtent(int fd, Visit visit) {
             return 0;
         for (std::uint32_t i = 0; i < mapped; ++i) {
             const fiemap_extent& extent = query->fm_extents[i];
-            if (!visit(extent.fe_flags) || (extent.fe_flags & FIEMAP_EXTENT_LAST))
+            const bool encoded = (extent.fe_flags & FIEMAP_EXTENT_ENCODED) != 0;
+            summary.anyShared = summary.anyShared || (extent.fe_flags & FIEMAP_EXTENT_SHARED);
+            summary.anyEncoded = summary.anyEncoded || encoded;
+            summary.allEncoded = summary.allEncoded && encoded;
+            if (extent.fe_flags & FIEMAP_EXTENT_LAST)
                 return 0;
             start = extent.fe_logical + extent.fe_length;
         }
     }
-}
-
-} // namespace
-
-int AnyExtentFlagged(int fd, std::uint32_t flags, bool& found) {
-    found = false;
-    return forEachExtent(fd, [&](std::uint32_t extentFlags) {
-        found = (extentFlags & flags) != 0;
-        return !found;
-    });
-}
-
-int AllExtentsFlagged(int fd, std::uint32_t flags, bool& all) {
-    all = true;
-    return forEachExtent(fd, [&](std::uint32_t extentFlags) {
-        all = (extentFlags & flags) != 0;
-        return all;
-    });
 }
 
 } // namespace tavelin::posix
