@@ -121,9 +121,6 @@ int startRewrite(int fd, std::uint64_t defragFlags, std::uint32_t compressType) 
 // goes by the mark, finishes the work.
 
 int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData) {
-    SavedCompressionState saved;
-    if (const int code = saved.save(fd))
-        return code;
     ExtentSummary extents;
     if (const int code = prepareRewrite(fd, extents))
         return code;
@@ -137,14 +134,12 @@ int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedD
     }
     // The property both marks the file as compressed (clearing no-compress)
     // and names the algorithm that data written to it later is compressed
-    // with: one change of the inode instead of two with the flag.
+    // with: one change of the inode instead of two with the flag. Setting it
+    // either succeeds or leaves the inode as it was.
     const char* name = algorithmName(algorithm);
-    if (fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0) != 0) {
-        const int code = errno;
-        saved.restore(fd);
-        return code;
-    }
-    return 0;
+    return fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0) == 0
+               ? 0
+               : errno;
 }
 
 int DecompressInPlace(int fd) {
