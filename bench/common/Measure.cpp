@@ -126,4 +126,10 @@ bool Verdict(const std::string& what, double median, double target) {
     return met;
 }
 
+int FinalVerdict(bool met) {
+    std::printf("\n%s (load after: %s)\n", met ? "Every target met." : "A target was missed.",
+                LoadAverages().c_str());
+    return met ? 0 : 1;
+}
+
 } // namespace tavelin::bench

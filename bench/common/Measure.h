@@ -38,4 +38,8 @@ Spread PrintComparison(const std::string& what, const std::string& firstName,
 // Prints the verdict on one target and gives whether it is met.
 bool Verdict(const std::string& what, double median, double target);
 
+// Prints whether every target was met, with the load after the figures, and
+// gives the benchmark's exit status.
+int FinalVerdict(bool met);
+
 } // namespace tavelin::bench

@@ -181,9 +181,7 @@ int run(const Options& options) {
     bool met = true;
     for (const std::size_t files : options.sizes)
         met = measureSize(btrfs->path(), files, options) && met;
-    std::printf("\n%s (load after: %s)\n", met ? "Every target met." : "A target was missed.",
-                LoadAverages().c_str());
-    return met ? 0 : 1;
+    return FinalVerdict(met);
 }
 
 } // namespace

@@ -293,9 +293,7 @@ int run(const Options& options) {
     }
     bool met = compareCompression(btrfs->path(), master, options.rounds);
     met = compareDecompression(btrfs->path(), master, options.rounds) && met;
-    std::printf("\n%s (load after: %s)\n", met ? "Every target met." : "A target was missed.",
-                LoadAverages().c_str());
-    return met ? 0 : 1;
+    return FinalVerdict(met);
 }
 
 } // namespace
