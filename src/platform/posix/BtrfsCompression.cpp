@@ -87,9 +87,11 @@ int setFlags(int fd, int flags) {
 // FIEMAP's sync flag also waits for compression, which btrfs runs in worker
 // threads, and for the new extents to be recorded, without the log commit
 // that fdatasync costs per file. Only the wait is wanted: no extent is asked
-// for, over a range of one byte.
+// for, over one byte far past the end of any file, where btrfs has no extent
+// to look up or to check for sharing.
 int waitForData(int fd) {
     fiemap map{};
+    map.fm_start = std::uint64_t{1} << 62;
     map.fm_length = 1;
     map.fm_flags = FIEMAP_FLAG_SYNC;
     return ioctl(fd, FS_IOC_FIEMAP, &map) == 0 ? 0 : errno;
