@@ -169,9 +169,9 @@ ChangesAhead::Job& ChangesAhead::Current() {
 template <typename Done>
 void ChangesAhead::WaitFor(Job& job, Done done, const std::function<void()>& whileWaiting) {
     std::unique_lock lock(m_mutex);
-    // Workers wake the pass only for the job it waits for: with several
-    // files in flight, waking it for every other file's progress costs more
-    // than the changes of small files themselves.
+    // Workers wake the pass only for the job it waits for: waking it for
+    // every other file in flight cost a wake-up and a thread switch per file
+    // for nothing, a large share of a small file's change.
     m_awaited = &job;
     while (!m_progress.wait_for(lock, kWaitSlice, done)) {
         lock.unlock();
