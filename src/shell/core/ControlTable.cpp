@@ -12,7 +12,7 @@ namespace {
 
 using Kind = ControlKind;
 
-const std::array<ControlSpec, 17> kMainControls = {{
+const std::array<ControlEntry, 17> kMainControls = {{
     {"lPath", Kind::Label, "Path:", 8, 31, 26, 13},
     {"ePath", Kind::Edit, "C:\\*", 40, 27, 317, 21, 0},
     {"bGo", Kind::Button, kGoCaption, 279, 58, 78, 20, 1},
@@ -37,7 +37,7 @@ const std::array<ControlSpec, 17> kMainControls = {{
     {"pProgress", Kind::ProgressBar, "", 8, 205, 349, 17, 8, false},
 }};
 
-const std::array<ControlSpec, 2> kHelpControls = {{
+const std::array<ControlEntry, 2> kHelpControls = {{
     // The memo's left border lies outside the client area, cut off by the frame.
     {"mHelp", Kind::Memo, "", -4, 0, 627, 305, 0, true, false, false, kHelpFontPixels},
     {"bClose", Kind::Button, "Close", 552, 311, 75, 20, 1},
@@ -45,11 +45,11 @@ const std::array<ControlSpec, 2> kHelpControls = {{
 
 } // namespace
 
-const WindowSpec kMainWindow = {"fMain", "Quorvel - Tavelin v1.04", 362, 230, kMainControls};
-const WindowSpec kHelpWindow = {"fHelp", "Tavelin - Help", 631, 336, kHelpControls};
+const WindowTable kMainWindow = {"fMain", "Quorvel - Tavelin v1.04", 362, 230, kMainControls};
+const WindowTable kHelpWindow = {"fHelp", "Tavelin - Help", 631, 336, kHelpControls};
 
-const ControlSpec& ControlNamed(const WindowSpec& window, std::string_view name) {
-    for (const ControlSpec& control : window.controls) {
+const ControlEntry& ControlNamed(const WindowTable& window, std::string_view name) {
+    for (const ControlEntry& control : window.controls) {
         if (control.name == name)
             return control;
     }

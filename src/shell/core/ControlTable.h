@@ -9,7 +9,7 @@ enum class ControlKind { Label, Edit, Button, CheckBox, ProgressBar, Memo };
 
 // One control of a window: what it is, what it shows at start and where it
 // sits, in pixels of the client area at 96 pixels per inch.
-struct ControlSpec {
+struct ControlEntry {
     std::string_view name;
     ControlKind kind;
     std::string_view text;
@@ -29,12 +29,12 @@ struct ControlSpec {
 };
 
 // A fixed-size tool window and its controls, in the order it declares them.
-struct WindowSpec {
+struct WindowTable {
     std::string_view name;
     std::string_view caption;
     int clientWidth;
     int clientHeight;
-    std::span<const ControlSpec> controls;
+    std::span<const ControlEntry> controls;
 };
 
 // The font of both windows: Tahoma 8 point, 11 pixels high at 96 pixels per inch.
@@ -42,10 +42,10 @@ inline constexpr int kWindowFontPixels = 11;
 // The help text's font: Tahoma 12 point.
 inline constexpr int kHelpFontPixels = 16;
 
-extern const WindowSpec kMainWindow;
-extern const WindowSpec kHelpWindow;
+extern const WindowTable kMainWindow;
+extern const WindowTable kHelpWindow;
 
 // The control of that name; throws std::out_of_range when there is none.
-const ControlSpec& ControlNamed(const WindowSpec& window, std::string_view name);
+const ControlEntry& ControlNamed(const WindowTable& window, std::string_view name);
 
 } // namespace tavelin

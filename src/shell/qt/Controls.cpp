@@ -18,33 +18,33 @@ namespace tavelin {
 
 namespace {
 
-QRect geometryOf(const ControlSpec& spec) {
-    return QRect(spec.left, spec.top, spec.width, spec.height);
+QRect geometryOf(const ControlEntry& entry) {
+    return QRect(entry.left, entry.top, entry.width, entry.height);
 }
 
-QWidget* makeWidget(QWidget* window, const ControlSpec& spec) {
-    switch (spec.kind) {
+QWidget* makeWidget(QWidget* window, const ControlEntry& entry) {
+    switch (entry.kind) {
     case ControlKind::Label: {
-        auto* label =
-            new AutoSizeLabel(qText(spec.text), QPoint(spec.left, spec.top), spec.height, window);
-        label->setAutoFillBackground(!spec.transparent);
+        auto* label = new AutoSizeLabel(qText(entry.text), QPoint(entry.left, entry.top),
+                                        entry.height, window);
+        label->setAutoFillBackground(!entry.transparent);
         return label;
     }
     case ControlKind::Edit: {
-        auto* edit = new QLineEdit(qText(spec.text), window);
+        auto* edit = new QLineEdit(qText(entry.text), window);
         // Any text of any length can be typed; the run checks it.
         edit->setMaxLength(std::numeric_limits<int>::max());
         return edit;
     }
     case ControlKind::Button: {
-        auto* button = new QPushButton(qText(spec.text), window);
+        auto* button = new QPushButton(qText(entry.text), window);
         // No default button: Enter presses nothing.
         button->setAutoDefault(false);
         return button;
     }
     case ControlKind::CheckBox: {
-        auto* checkBox = new QCheckBox(qText(spec.text), window);
-        checkBox->setChecked(spec.checked);
+        auto* checkBox = new QCheckBox(qText(entry.text), window);
+        checkBox->setChecked(entry.checked);
         return checkBox;
     }
     case ControlKind::ProgressBar: {
@@ -55,31 +55,33 @@ QWidget* makeWidget(QWidget* window, const ControlSpec& spec) {
         return progress;
     }
     case ControlKind::Memo:
-        return new QPlainTextEdit(qText(spec.text), window);
+        return new QPlainTextEdit(qText(entry.text), window);
     }
     return nullptr;
 }
 
-} // namespace
-
-QWidget* MakeControl(QWidget* window, const ControlSpec& spec) {
-    QWidget* control = makeWidget(window, spec);
-    control->setObjectName(qText(spec.name));
-    if (spec.kind != ControlKind::Label)
-        control->setGeometry(geometryOf(spec));
-    if (spec.fontPixels != 0)
-        control->setFont(TahomaFont(spec.fontPixels));
-    if (!spec.tabStop)
+// Creates the control in window as its table entry describes it, named after
+// it, in the window's font unless the entry gives its own.
+QWidget* makeControl(QWidget* window, const ControlEntry& entry) {
+    QWidget* control = makeWidget(window, entry);
+    control->setObjectName(qText(entry.name));
+    if (entry.kind != ControlKind::Label)
+        control->setGeometry(geometryOf(entry));
+    if (entry.fontPixels != 0)
+        control->setFont(TahomaFont(entry.fontPixels));
+    if (!entry.tabStop)
         control->setFocusPolicy(Qt::NoFocus);
     return control;
 }
 
-void MakeControls(QWidget* window, const WindowSpec& table) {
+} // namespace
+
+void MakeControls(QWidget* window, const WindowTable& table) {
     std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const ControlSpec& spec : table.controls) {
-        QWidget* control = MakeControl(window, spec);
-        if (spec.tabOrder >= 0 && spec.tabStop)
-            tabOrder.emplace_back(spec.tabOrder, control);
+    for (const ControlEntry& entry : table.controls) {
+        QWidget* control = makeControl(window, entry);
+        if (entry.tabOrder >= 0 && entry.tabStop)
+            tabOrder.emplace_back(entry.tabOrder, control);
     }
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

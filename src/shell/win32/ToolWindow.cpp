@@ -44,9 +44,9 @@ struct Creation {
     DWORD exStyle;
 };
 
-Creation creationOf(const ControlSpec& spec) {
-    const DWORD tabStop = spec.tabOrder >= 0 && spec.tabStop ? WS_TABSTOP : 0;
-    switch (spec.kind) {
+Creation creationOf(const ControlEntry& entry) {
+    const DWORD tabStop = entry.tabOrder >= 0 && entry.tabStop ? WS_TABSTOP : 0;
+    switch (entry.kind) {
     case ControlKind::Label:
         return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     case ControlKind::Edit:
@@ -67,11 +67,11 @@ Creation creationOf(const ControlSpec& spec) {
 
 // Tab stops in their order come first: the dialog rules follow the order
 // of the child windows.
-std::vector<const ControlSpec*> creationOrder(const WindowSpec& table) {
-    std::vector<const ControlSpec*> order;
-    for (const ControlSpec& spec : table.controls)
-        order.push_back(&spec);
-    std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
+std::vector<const ControlEntry*> creationOrder(const WindowTable& table) {
+    std::vector<const ControlEntry*> order;
+    for (const ControlEntry& entry : table.controls)
+        order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(), [](const ControlEntry* a, const ControlEntry* b) {
         const int aOrder = a->tabOrder < 0 ? INT32_MAX : a->tabOrder;
         const int bOrder = b->tabOrder < 0 ? INT32_MAX : b->tabOrder;
         return aOrder < bOrder;
@@ -91,7 +91,7 @@ int textWidth(HWND control, HFONT font, const std::wstring& text) {
 
 } // namespace
 
-ToolWindow::ToolWindow(const WindowSpec& table, const wchar_t* className)
+ToolWindow::ToolWindow(const WindowTable& table, const wchar_t* className)
     : m_table(table), m_font(tahoma(kWindowFontPixels)) {
     static const bool commonControls = [] {
         INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
@@ -123,27 +123,27 @@ ToolWindow::~ToolWindow() {
 }
 
 void ToolWindow::CreateControls() {
-    for (const ControlSpec* spec : creationOrder(m_table)) {
-        const Creation creation = creationOf(*spec);
-        const auto id = static_cast<int>(spec - m_table.controls.data()) + kFirstControlId;
+    for (const ControlEntry* entry : creationOrder(m_table)) {
+        const Creation creation = creationOf(*entry);
+        const auto id = static_cast<int>(entry - m_table.controls.data()) + kFirstControlId;
         const HWND control = CreateWindowExW(
-            creation.exStyle, creation.className, Utf16FromUtf8(spec->text).c_str(),
-            WS_CHILD | WS_VISIBLE | creation.style, spec->left, spec->top, spec->width,
-            spec->height, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+            creation.exStyle, creation.className, Utf16FromUtf8(entry->text).c_str(),
+            WS_CHILD | WS_VISIBLE | creation.style, entry->left, entry->top, entry->width,
+            entry->height, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
             GetModuleHandleW(nullptr), nullptr);
-        const HFONT font = spec->fontPixels != 0 ? tahoma(spec->fontPixels) : m_font;
+        const HFONT font = entry->fontPixels != 0 ? tahoma(entry->fontPixels) : m_font;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        m_controls.push_back({spec, control, font});
-        switch (spec->kind) {
+        m_controls.push_back({entry, control, font});
+        switch (entry->kind) {
         case ControlKind::Label:
-            SetLabelText(control, spec->text);
+            SetLabelText(control, entry->text);
             break;
         case ControlKind::Edit:
             // Any text of any length can be typed; the run checks it.
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
             break;
         case ControlKind::CheckBox:
-            SendMessageW(control, BM_SETCHECK, spec->checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageW(control, BM_SETCHECK, entry->checked ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case ControlKind::ProgressBar:
             SendMessageW(control, PBM_SETRANGE32, 0, 100);
@@ -159,7 +159,7 @@ void ToolWindow::CreateControls() {
 
 HWND ToolWindow::Control(std::string_view name) const {
     for (const auto& control : m_controls) {
-        if (control.spec->name == name)
+        if (control.entry->name == name)
             return control.window;
     }
     throw std::out_of_range("No control " + std::string(name));
@@ -211,13 +211,13 @@ void ToolWindow::SetLabelText(HWND label, std::string_view text) {
     MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&area), 2);
     // The new size first: a static control paints a new text at once, in
     // the size it has then, and would leave the part it had no room for blank.
-    SetWindowPos(label, nullptr, 0, 0, textWidth(label, control->font, wide), control->spec->height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label, nullptr, 0, 0, textWidth(label, control->font, wide),
+                 control->entry->height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowTextW(label, wide.c_str());
     // A label without a background of its own leaves its old text behind
     // unless the window repaints what lies under the old and the new text,
     // and the label after it.
-    if (control->spec->transparent) {
+    if (control->entry->transparent) {
         RECT after{};
         GetWindowRect(label, &after);
         MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&after), 2);
@@ -228,13 +228,13 @@ void ToolWindow::SetLabelText(HWND label, std::string_view text) {
 
 LRESULT ToolWindow::ColourOf(HDC deviceContext, HWND window) {
     const PlacedControl* control = Find(window);
-    if (control && control->spec->transparent) {
+    if (control && control->entry->transparent) {
         SetBkMode(deviceContext, TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
     // A read-only memo keeps the window colour, as an edit does.
     const int colour =
-        control && control->spec->kind == ControlKind::Memo ? COLOR_WINDOW : COLOR_BTNFACE;
+        control && control->entry->kind == ControlKind::Memo ? COLOR_WINDOW : COLOR_BTNFACE;
     SetBkColor(deviceContext, GetSysColor(colour));
     SetTextColor(deviceContext, GetSysColor(COLOR_WINDOWTEXT));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(colour));

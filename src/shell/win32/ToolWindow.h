@@ -15,7 +15,7 @@ namespace tavelin::win32 {
 // desktop the first time it is shown and afterwards keeps its place.
 class ToolWindow {
 public:
-    ToolWindow(const WindowSpec& table, const wchar_t* className);
+    ToolWindow(const WindowTable& table, const wchar_t* className);
     virtual ~ToolWindow();
     ToolWindow(const ToolWindow&) = delete;
     ToolWindow& operator=(const ToolWindow&) = delete;
@@ -50,7 +50,7 @@ protected:
 
 private:
     struct PlacedControl {
-        const ControlSpec* spec;
+        const ControlEntry* entry;
         HWND window;
         HFONT font;
     };
@@ -61,7 +61,7 @@ private:
     void CreateControls();
     const PlacedControl* Find(HWND control) const;
 
-    const WindowSpec& m_table;
+    const WindowTable& m_table;
     HWND m_window = nullptr;
     HFONT m_font = nullptr;
     std::vector<PlacedControl> m_controls;
