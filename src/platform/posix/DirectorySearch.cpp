@@ -190,37 +190,16 @@ struct FolderSnapshot::Data::Builder {
     std::vector<Entry> entries;
     std::string names;
 
-    void add(const struct dirent64& record, const struct statx* status, int error, Data& data) {
-        const std::string_view name(record.d_name);
+    // An entry that could not be described, with the code why.
+    void add(const struct dirent64& record, int error) {
         Entry entry{};
-        entry.nameOffset = static_cast<std::uint32_t>(names.size());
-        entry.nameLength = static_cast<std::uint8_t>(name.size());
-        entry.kind = record.d_type;
         entry.error = static_cast<std::uint16_t>(error);
-        if (status) {
-            const auto size = static_cast<std::uint64_t>(status->stx_size);
-            entry.sizeLow = static_cast<std::uint32_t>(size);
-            entry.sizeHigh = static_cast<std::uint32_t>(size >> 32);
-            entry.lastWrite = posix::FileTimeFromStatx(*status);
-            entry.inodeLow = static_cast<std::uint32_t>(status->stx_ino);
-            entry.inodeHigh = static_cast<std::uint32_t>(status->stx_ino >> 32);
-            entry.attributes = posix::AttributeWordFromStatx(*status, name);
-            const FileIdentity identity = posix::IdentityFromStatx(*status);
-            if (identity.Device != data.folder.Device)
-                data.otherDevices.push_back(
-                    {static_cast<std::uint32_t>(entries.size()), identity.Device});
-        }
-        names.append(name);
-        entries.push_back(entry);
+        append(record, entry);
     }
 
-    // An entry the caller has described already.
+    // An entry described already: by the caller, or from a status query.
     void add(const struct dirent64& record, const FindData& described, Data& data) {
-        const std::string_view name(record.d_name);
         Entry entry{};
-        entry.nameOffset = static_cast<std::uint32_t>(names.size());
-        entry.nameLength = static_cast<std::uint8_t>(name.size());
-        entry.kind = record.d_type;
         const auto size = static_cast<std::uint64_t>(described.FileSize);
         entry.sizeLow = static_cast<std::uint32_t>(size);
         entry.sizeHigh = static_cast<std::uint32_t>(size >> 32);
@@ -231,8 +210,13 @@ struct FolderSnapshot::Data::Builder {
         if (described.Identity.Device != data.folder.Device)
             data.otherDevices.push_back(
                 {static_cast<std::uint32_t>(entries.size()), described.Identity.Device});
-        names.append(name);
-        entries.push_back(entry);
+        append(record, entry);
+    }
+
+    void add(const struct dirent64& record, const struct statx& status, Data& data) {
+        FindData described;
+        describeFromStatx(status, record.d_name, described);
+        add(record, described, data);
     }
 
     void packInto(Data& data) const {
@@ -244,6 +228,16 @@ struct FolderSnapshot::Data::Builder {
             std::memcpy(data.block.get(), entries.data(), entryBytes);
         if (!names.empty())
             std::memcpy(data.block.get() + entryBytes, names.data(), names.size());
+    }
+
+private:
+    void append(const struct dirent64& record, Entry& entry) {
+        const std::string_view name(record.d_name);
+        entry.nameOffset = static_cast<std::uint32_t>(names.size());
+        entry.nameLength = static_cast<std::uint8_t>(name.size());
+        entry.kind = record.d_type;
+        names.append(name);
+        entries.push_back(entry);
     }
 };
 
@@ -288,7 +282,7 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData*
         // The folder itself was described when it was opened, and its
         // parent when the parent was read.
         if (name == "." && selfKnown) {
-            builder.add(*record, &self, 0, *data);
+            builder.add(*record, self, *data);
             continue;
         }
         if (name == ".." && parentSelf) {
@@ -297,9 +291,9 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData*
         }
         struct statx status;
         if (::statx(folder.get(), record->d_name, kStatxFlags, posix::kStatxMask, &status) == 0)
-            builder.add(*record, &status, 0, *data);
+            builder.add(*record, status, *data);
         else
-            builder.add(*record, nullptr, errno, *data);
+            builder.add(*record, errno);
     }
     data->endCode = code;
     builder.packInto(*data);
