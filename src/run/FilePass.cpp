@@ -145,8 +145,7 @@ private:
     // for the file, which says the same.
     void ShowAndLog(std::size_t index, FileLineKind kind, std::string_view path,
                     std::uint32_t errorCode = 0) {
-        AssignFileCaption(m_run.display.StatusLine1, index, m_lastIndex,
-                          FileLineWhat(kind, errorCode));
+        AssignFileCaption(m_run.display.StatusLine1, index, m_lastIndex, kind, errorCode);
         m_run.display.StatusLine2.clear();
         AppendPrintable(m_run.display.StatusLine2, path);
         m_log.AddFileLine(index, kind, errorCode);

@@ -1,7 +1,6 @@
 #include "run/RunLogLines.h"
 
 #include "filelist/StringList.h"
-#include "platform/SystemError.h"
 #include "run/FileLines.h"
 #include "run/PrintableText.h"
 #include "run/RunTexts.h"
@@ -25,20 +24,6 @@ struct Entry {
 
 } // namespace
 
-std::string FileLineWhat(FileLineKind kind, std::uint32_t errorCode) {
-    switch (kind) {
-    case FileLineKind::Compressing:
-        return kCompressing;
-    case FileLineKind::Decompressing:
-        return kDecompressing;
-    case FileLineKind::NoAction:
-        return kNoAction;
-    case FileLineKind::Error:
-        break;
-    }
-    return kFileError + SystemErrorText(errorCode);
-}
-
 struct RunLogLines::Storage {
     std::vector<Entry> entries;
     std::vector<std::string> texts;
@@ -50,8 +35,8 @@ struct RunLogLines::Storage {
             line = texts[entry.index];
             return;
         }
-        AssignFileCaption(line, entry.index, lastIndex,
-                          FileLineWhat(static_cast<FileLineKind>(entry.kind), entry.errorCode));
+        AssignFileCaption(line, entry.index, lastIndex, static_cast<FileLineKind>(entry.kind),
+                          entry.errorCode);
         line.append(kLogSeparator);
         AppendPrintable(line, files->Strings(entry.index));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/FileLines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,9 +13,6 @@
 namespace tavelin {
 
 class TStringList;
-
-// What a file's line in the run log says happened to it.
-enum class FileLineKind : std::uint8_t { Compressing, Decompressing, NoAction, Error };
 
 // The run log: its lines in order, appended one at a time. A line about a
 // listed file is held as the file's number, what happened and the error
@@ -53,9 +52,5 @@ private:
     struct Storage;
     std::unique_ptr<Storage> m_storage;
 };
-
-// The text a file's line shows after its numbering: ") Compressing..." and
-// the like, or ") ERROR: " and the system's text for the code.
-std::string FileLineWhat(FileLineKind kind, std::uint32_t errorCode);
 
 } // namespace tavelin
