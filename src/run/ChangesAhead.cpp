@@ -20,8 +20,10 @@ constexpr std::size_t kLookAheadFiles = 256;
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // At most this many changes are under way at once; the other files in flight
 // are decided and waiting for a worker, or done and waiting for the pass.
-// Two cores were as busy with 4 as with 6 or 8 (bench/run's README).
-constexpr unsigned kChangeThreads = 4;
+// Each change spends much of its time waiting for its reads or for btrfs to
+// compress: with 8 the cores had work more often than with 4 (bench/run's
+// README).
+constexpr unsigned kChangeThreads = 8;
 
 } // namespace
 

@@ -33,6 +33,9 @@ using test::BtrfsMount;
 using test::LoopMount;
 
 constexpr std::size_t kSeveralMegabytes = 8'000'000;
+// A long file is rewritten a few megabytes at a time: this is two windows and
+// part of a third.
+constexpr std::size_t kSeveralRewriteWindows = 20'000'000;
 constexpr timespec kOldTime = {1262304000, 123456700}; // 2010-01-01, with a fraction
 
 std::uint32_t attributeWordOf(const fs::path& entry) {
@@ -196,7 +199,7 @@ protected:
 };
 
 TEST_F(BtrfsCompression, CompressesInPlaceAndDecompressesBack) {
-    const fs::path file = plainFile("data.txt", test::CompressibleText(kSeveralMegabytes));
+    const fs::path file = plainFile("data.txt", test::CompressibleText(kSeveralRewriteWindows));
     const std::string sha256 = test::Sha256Uncached(file);
     ASSERT_FALSE(test::HasEncodedExtents(file));
     ASSERT_FALSE(isCompressed(file));
@@ -381,19 +384,19 @@ TEST(CompressionWait, ReturnsWithTheNewExtentsInPlace) {
     TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
     SetDriveRoot(mount->path().string());
     const fs::path file = mount->path() / "data.txt";
-    test::WriteFile(file, test::CompressibleText(kSeveralMegabytes));
+    test::WriteFile(file, test::CompressibleText(kSeveralRewriteWindows));
 
     NtfsSetFileCompression("C:\\data.txt", CompressionState::None);
     ExtentsNow now = extentsNow(file);
     EXPECT_FALSE(now.anyEncoded);
     EXPECT_FALSE(now.anyPending);
-    EXPECT_GE(now.mappedBytes, kSeveralMegabytes);
+    EXPECT_GE(now.mappedBytes, kSeveralRewriteWindows);
 
     NtfsSetFileCompression("C:\\data.txt", CompressionState::Default);
     now = extentsNow(file);
     EXPECT_TRUE(now.allEncoded);
     EXPECT_FALSE(now.anyPending);
-    EXPECT_GE(now.mappedBytes, kSeveralMegabytes);
+    EXPECT_GE(now.mappedBytes, kSeveralRewriteWindows);
     SetDriveRoot("/");
 }
 

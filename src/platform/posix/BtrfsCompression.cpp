@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <optional>
@@ -34,6 +35,10 @@ constexpr std::uint64_t kDefragCompress = 1;
 constexpr std::uint64_t kDefragStartIo = 2;
 // Rewrites compressed extents uncompressed; kernel 6.17 and later.
 constexpr std::uint64_t kDefragNoCompress = 8;
+
+// Defrag reads a file this much at a time, waiting for each read.
+constexpr std::uint64_t kDefragClusterBytes = 256 * 1024;
+constexpr std::uint64_t kRewriteWindowBytes = 8 * 1024 * 1024;
 
 constexpr const char* kCompressionProperty = "btrfs.compression";
 
@@ -108,12 +113,36 @@ int prepareRewrite(int fd, ExtentSummary& extents) {
     return extents.anyShared ? static_cast<int>(kErrorSharedData) : 0;
 }
 
+// Asks the disk for a part of the file ahead of the rewrite. Only advice:
+// what is not read ahead, defrag reads itself.
+void readAhead(int fd, std::uint64_t start, std::uint64_t length) {
+    posix_fadvise(fd, static_cast<off_t>(start), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
+// Defrag reads a file a cluster at a time and waits for each read. A longer
+// file is therefore rewritten a window at a time, with the window asked for
+// before it and the next one before it is rewritten, so that the disk reads
+// ahead while btrfs rewrites and no more than two windows are held for it.
 // START_IO only starts the rewrite's writeback; the caller waits for it.
-int startRewrite(int fd, std::uint64_t defragFlags, std::uint32_t compressType) {
-    DefragRangeArgs args;
-    args.flags = defragFlags | kDefragStartIo;
-    args.compressType = compressType;
-    return ioctl(fd, kDefragRangeIoctl, &args) == 0 ? 0 : errno;
+int startRewrite(int fd, const ExtentSummary& extents, std::uint64_t defragFlags,
+                 std::uint32_t compressType) {
+    if (extents.mappedEnd > kDefragClusterBytes)
+        readAhead(fd, 0, kRewriteWindowBytes);
+    for (std::uint64_t start = 0;; start += kRewriteWindowBytes) {
+        const bool lastWindow = extents.mappedEnd <= start + kRewriteWindowBytes;
+        if (!lastWindow)
+            readAhead(fd, start + kRewriteWindowBytes, kRewriteWindowBytes);
+        DefragRangeArgs args;
+        args.start = start;
+        // The last window reaches past the end, whatever the file's length now.
+        args.length = lastWindow ? UINT64_MAX : kRewriteWindowBytes;
+        args.flags = defragFlags | kDefragStartIo;
+        args.compressType = compressType;
+        if (ioctl(fd, kDefragRangeIoctl, &args) != 0)
+            return errno;
+        if (lastWindow)
+            return 0;
+    }
 }
 
 } // namespace
@@ -129,7 +158,7 @@ int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedD
     // Data that a compress= mount stored compressed already needs only the mark.
     if (compressedData != CompressedData::Keep || !extents.allEncoded) {
         if (const int code =
-                startRewrite(fd, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
+                startRewrite(fd, extents, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
             return code;
         if (const int code = waitForData(fd))
             return code;
@@ -151,7 +180,7 @@ int DecompressInPlace(int fd) {
     ExtentSummary extents;
     if (const int code = prepareRewrite(fd, extents))
         return code;
-    if (const int code = startRewrite(fd, kDefragNoCompress, 0))
+    if (const int code = startRewrite(fd, extents, kDefragNoCompress, 0))
         return code;
     if (const int code = SummarizeExtents(fd, PendingData::WrittenFirst, extents))
         return code;

@@ -43,9 +43,10 @@ int SummarizeExtents(int fd, PendingData pending, ExtentSummary& summary) {
             summary.anyShared = summary.anyShared || (extent.fe_flags & FIEMAP_EXTENT_SHARED);
             summary.anyEncoded = summary.anyEncoded || encoded;
             summary.allEncoded = summary.allEncoded && encoded;
+            summary.mappedEnd = extent.fe_logical + extent.fe_length;
             if (extent.fe_flags & FIEMAP_EXTENT_LAST)
                 return 0;
-            start = extent.fe_logical + extent.fe_length;
+            start = summary.mappedEnd;
         }
     }
 }

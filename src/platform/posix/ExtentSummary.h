@@ -10,6 +10,8 @@ struct ExtentSummary {
     bool anyEncoded = false;
     // Also true when the file has no extent.
     bool allEncoded = true;
+    // Where the last extent ends: the length of the file's data.
+    std::uint64_t mappedEnd = 0;
 };
 
 enum class PendingData {
