@@ -44,6 +44,13 @@ std::uint32_t attributeWordOf(const fs::path& entry) {
     return posix::AttributeWordFromStatx(status, entry.filename().string());
 }
 
+// The descriptors open now, the mount table among them: once read, it stays
+// open for the process, so it is no handle left open by a call.
+std::size_t descriptorsBeforeCalls() {
+    posix::MountCompressionOf(0);
+    return test::OpenDescriptorCount();
+}
+
 bool isCompressed(const fs::path& entry) {
     return attributeWordOf(entry) & faCompressed;
 }
@@ -316,9 +323,6 @@ TEST_F(BtrfsCompression, RefusesWhatItMustNotChange) {
     };
     plainFile("target", compressible);
     fs::create_directory(at("targetfolder"));
-    // The mount table, once read for a default format, stays open for the
-    // process; it is no handle left open by a call.
-    posix::MountDefaultAlgorithm(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path entry = at(c.name);
@@ -328,7 +332,7 @@ TEST_F(BtrfsCompression, RefusesWhatItMustNotChange) {
         const std::optional<EntrySnapshot> before =
             regular ? std::optional<EntrySnapshot>(checked) : std::nullopt;
         const bool wasCompressed = isCompressed(checked);
-        const std::size_t descriptors = test::OpenDescriptorCount();
+        const std::size_t descriptors = descriptorsBeforeCalls();
         {
             const OpenWatch watch(checked);
             expectOsError("C:\\" + std::string(c.name), c.state, c.code);
@@ -449,7 +453,7 @@ TEST_P(OtherFileSystems, AreNotSupportedAndLeaveTheFileAlone) {
     test::WriteFile(file, test::CompressibleText(1'000'000));
     test::SetModificationTime(file, kOldTime);
     const EntrySnapshot before(file);
-    const std::size_t descriptors = test::OpenDescriptorCount();
+    const std::size_t descriptors = descriptorsBeforeCalls();
 
     for (const CompressionState state : {CompressionState::Default, CompressionState::None})
         expectOsError("C:\\data.txt", state, EOPNOTSUPP);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -29,14 +30,42 @@ TEST(AlgorithmFromMountOptions, ReadsTheCompressOptionElseZstd) {
         EXPECT_EQ(AlgorithmFromMountOptions(c.options), c.algorithm) << c.options;
 }
 
+std::uint64_t mountIdOf(const std::filesystem::path& path) {
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &status), 0);
+    return status.stx_mnt_id;
+}
+
+BtrfsAlgorithm algorithmOf(std::uint64_t mountId) {
+    const std::optional<MountCompression> mount = MountCompressionOf(mountId);
+    EXPECT_TRUE(mount && mount->btrfs);
+    return mount ? mount->algorithm : BtrfsAlgorithm::Zstd;
+}
+
+TEST(MountCompressionOf, TellsBtrfsFromOtherFileSystemsAndUnknownMounts) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("", &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(btrfs, whyNot);
+    const auto ext4 = test::LoopMount::Create("ext4", "", test::kDefaultImageBytes, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(ext4, whyNot);
+
+    const std::optional<MountCompression> onBtrfs = MountCompressionOf(mountIdOf(btrfs->path()));
+    ASSERT_TRUE(onBtrfs);
+    EXPECT_TRUE(onBtrfs->btrfs);
+    EXPECT_EQ(onBtrfs->algorithm, BtrfsAlgorithm::Zstd);
+    const std::optional<MountCompression> onExt4 = MountCompressionOf(mountIdOf(ext4->path()));
+    ASSERT_TRUE(onExt4);
+    EXPECT_FALSE(onExt4->btrfs);
+    EXPECT_FALSE(MountCompressionOf(UINT64_MAX));
+}
+
 // What was read of a mount is kept, but a remount can change its options.
-TEST(MountDefaultAlgorithm, FollowsRemounts) {
+TEST(MountCompressionOf, FollowsRemounts) {
     std::string whyNot;
     const auto btrfs = test::BtrfsMount::Create("compress=lzo", &whyNot);
     TAVELIN_SKIP_WITHOUT_MOUNT(btrfs, whyNot);
-    struct statx status {};
-    ASSERT_EQ(statx(AT_FDCWD, btrfs->path().c_str(), 0, STATX_MNT_ID, &status), 0);
-    EXPECT_EQ(MountDefaultAlgorithm(status.stx_mnt_id), BtrfsAlgorithm::Lzo);
+    const std::uint64_t mountId = mountIdOf(btrfs->path());
+    EXPECT_EQ(algorithmOf(mountId), BtrfsAlgorithm::Lzo);
 
     const struct {
         const char* options;
@@ -49,8 +78,8 @@ TEST(MountDefaultAlgorithm, FollowsRemounts) {
     for (const auto& remount : remounts) {
         ASSERT_EQ(mount(nullptr, btrfs->path().c_str(), nullptr, MS_REMOUNT, remount.options), 0)
             << remount.options;
-        EXPECT_EQ(MountDefaultAlgorithm(status.stx_mnt_id), remount.algorithm) << remount.options;
-        EXPECT_EQ(MountDefaultAlgorithm(status.stx_mnt_id), remount.algorithm) << remount.options;
+        EXPECT_EQ(algorithmOf(mountId), remount.algorithm) << remount.options;
+        EXPECT_EQ(algorithmOf(mountId), remount.algorithm) << remount.options;
     }
 }
 

@@ -30,16 +30,32 @@ constexpr unsigned kStatusMask = posix::kStatxMask | STATX_MNT_ID | STATX_BTIME;
     throw EOSError(static_cast<std::uint32_t>(code));
 }
 
-std::optional<posix::BtrfsAlgorithm> algorithmFor(CompressionState state, std::uint64_t mountId) {
+std::optional<posix::BtrfsAlgorithm> algorithmFor(CompressionState state,
+                                                  const posix::MountCompression& mount) {
     switch (state) {
     case CompressionState::None:
         return std::nullopt;
     case CompressionState::Default:
-        return posix::MountDefaultAlgorithm(mountId);
+        return mount.algorithm;
     case CompressionState::Lznt1:
         return posix::BtrfsAlgorithm::Zlib;
     }
     return std::nullopt;
+}
+
+// The mount table tells a file's file system without a call per file; a
+// mount it does not show (detached since the file was opened) is asked.
+int mountOf(int fd, const struct statx& status, posix::MountCompression& mount) {
+    if (const std::optional<posix::MountCompression> shown =
+            posix::MountCompressionOf(status.stx_mnt_id)) {
+        mount = *shown;
+        return 0;
+    }
+    struct statfs fileSystem {};
+    if (fstatfs(fd, &fileSystem) != 0)
+        return errno;
+    mount = {fileSystem.f_type == BTRFS_SUPER_MAGIC, posix::BtrfsAlgorithm::Zstd};
+    return 0;
 }
 
 } // namespace
@@ -49,6 +65,8 @@ std::optional<posix::BtrfsAlgorithm> algorithmFor(CompressionState state, std::u
 // its name; every step reaches it through this descriptor.
 struct ListedFile::Handle {
     posix::FileDescriptor entry;
+    // The entry's status when opened, until a step changes it.
+    std::optional<struct statx> openedStatus;
 
     int status(struct statx& result) const {
         return statx(entry.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStatusMask, &result) ==
@@ -79,6 +97,7 @@ ListedFile::ListedFile(std::string_view path, const FileIdentity& listed)
         raise(code);
     if (listed.IsKnown() && posix::IdentityFromStatx(status) != listed)
         raise(static_cast<int>(kErrorNotTheListedFile));
+    m_handle->openedStatus = status;
 }
 
 ListedFile::~ListedFile() = default;
@@ -86,6 +105,7 @@ ListedFile::ListedFile(ListedFile&&) noexcept = default;
 ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
 bool ListedFile::SetAttributes(std::uint32_t attributes) {
+    m_handle->openedStatus.reset();
     const auto fail = [](int code) {
         SetLastSystemError(static_cast<std::uint32_t>(code));
         return false;
@@ -133,7 +153,9 @@ int ListedFile::Handle::setCompression(CompressionState state) const {
         state != CompressionState::Lznt1)
         return EINVAL;
     struct statx status {};
-    if (const int code = this->status(status))
+    if (openedStatus)
+        status = *openedStatus;
+    else if (const int code = this->status(status))
         return code;
     if (S_ISLNK(status.stx_mode))
         return ELOOP;
@@ -146,17 +168,17 @@ int ListedFile::Handle::setCompression(CompressionState state) const {
     // that as it does on Windows.
     if (posix::AttributeWordFromStatx(status, {}) & faReadOnly)
         return EACCES;
-    struct statfs fileSystem {};
-    if (fstatfs(entry.get(), &fileSystem) != 0)
-        return errno;
-    if (fileSystem.f_type != BTRFS_SUPER_MAGIC)
+    posix::MountCompression mount;
+    if (const int code = mountOf(entry.get(), status, mount))
+        return code;
+    if (!mount.btrfs)
         return EOPNOTSUPP;
 
     posix::FileDescriptor file;
     if (const int code = reopen(O_RDWR, file))
         return code;
     if (const std::optional<posix::BtrfsAlgorithm> algorithm =
-            algorithmFor(state, status.stx_mnt_id))
+            algorithmFor(state, mount))
         return posix::CompressInPlace(file.get(), *algorithm,
                                       state == CompressionState::Default
                                           ? posix::CompressedData::Keep

@@ -21,16 +21,23 @@ std::string_view takeItem(std::string_view& list, char separator) {
     return item;
 }
 
-// The mount's own options: the last field of a mountinfo line, after the
-// separator " - ", the file system type and the source.
-std::string_view superOptions(std::string_view line) {
+// What follows the separator " - " of a mountinfo line: the file system type,
+// the source and the mount's own options.
+struct SuperFields {
+    std::string_view type;
+    std::string_view options;
+};
+
+SuperFields superFields(std::string_view line) {
     const std::size_t separator = line.find(" - ");
     if (separator == std::string_view::npos)
         return {};
     std::string_view rest = line.substr(separator + 3);
+    SuperFields fields;
+    fields.type = takeItem(rest, ' ');
     takeItem(rest, ' ');
-    takeItem(rest, ' ');
-    return rest;
+    fields.options = rest;
+    return fields;
 }
 
 } // namespace
@@ -56,35 +63,37 @@ BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options) {
 
 namespace {
 
-BtrfsAlgorithm readMountAlgorithm(std::uint64_t mountId) {
+std::optional<MountCompression> readMountCompression(std::uint64_t mountId) {
     std::ifstream mountInfo("/proc/self/mountinfo");
     const std::string wantedId = std::to_string(mountId);
     std::string line;
     while (std::getline(mountInfo, line)) {
         std::string_view fields = line;
-        if (takeItem(fields, ' ') == wantedId)
-            return AlgorithmFromMountOptions(superOptions(line));
+        if (takeItem(fields, ' ') != wantedId)
+            continue;
+        const SuperFields super = superFields(line);
+        return MountCompression{super.type == "btrfs", AlgorithmFromMountOptions(super.options)};
     }
-    return BtrfsAlgorithm::Zstd;
+    return std::nullopt;
 }
 
 // Reading the mount table for every file costs a few per cent of a run over
-// small files, and more with many mounts, so the algorithms are kept until the
-// table changes: the kernel flags an open mount table with a priority event
-// after every mount, unmount and remount.
-class MountAlgorithms {
+// small files, and more with many mounts, so what it says is kept until it
+// changes: the kernel flags an open mount table with a priority event after
+// every mount, unmount and remount.
+class MountTable {
 public:
-    BtrfsAlgorithm of(std::uint64_t mountId) {
+    std::optional<MountCompression> compressionOf(std::uint64_t mountId) {
         // The poll is outside the lock, which the workers changing files
         // would otherwise queue on for every file.
         const bool changed = tableChanged();
         const std::lock_guard lock(m_mutex);
         if (changed)
-            m_algorithms.clear();
-        const auto known = m_algorithms.find(mountId);
-        if (known != m_algorithms.end())
+            m_mounts.clear();
+        const auto known = m_mounts.find(mountId);
+        if (known != m_mounts.end())
             return known->second;
-        return m_algorithms.emplace(mountId, readMountAlgorithm(mountId)).first->second;
+        return m_mounts.emplace(mountId, readMountCompression(mountId)).first->second;
     }
 
 private:
@@ -98,14 +107,14 @@ private:
 
     std::mutex m_mutex;
     FileDescriptor m_table{open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)};
-    std::unordered_map<std::uint64_t, BtrfsAlgorithm> m_algorithms;
+    std::unordered_map<std::uint64_t, std::optional<MountCompression>> m_mounts;
 };
 
 } // namespace
 
-BtrfsAlgorithm MountDefaultAlgorithm(std::uint64_t mountId) {
-    static MountAlgorithms algorithms;
-    return algorithms.of(mountId);
+std::optional<MountCompression> MountCompressionOf(std::uint64_t mountId) {
+    static MountTable table;
+    return table.compressionOf(mountId);
 }
 
 } // namespace tavelin::posix

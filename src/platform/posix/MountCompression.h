@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tavelin::posix {
@@ -12,10 +13,18 @@ enum class BtrfsAlgorithm : std::uint32_t { Zlib = 1, Lzo = 2, Zstd = 3 };
 // compress-force=; zstd when it names none.
 BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options);
 
-// The algorithm of the mount with this id (statx's mount id), read from
-// /proc/self/mountinfo; zstd when the mount names none or cannot be found.
-// What was read is kept until the mount table changes; while kept, the table
-// stays open, one descriptor for the whole process.
-BtrfsAlgorithm MountDefaultAlgorithm(std::uint64_t mountId);
+// What the mount table says of a mount's compression.
+struct MountCompression {
+    // Only btrfs compresses files on request.
+    bool btrfs = false;
+    // What its options name; zstd when they name none.
+    BtrfsAlgorithm algorithm = BtrfsAlgorithm::Zstd;
+};
+
+// The mount with this id (statx's mount id), read from /proc/self/mountinfo;
+// nothing when the table does not show it. What was read is kept until the
+// mount table changes; while kept, the table stays open, one descriptor for
+// the whole process.
+std::optional<MountCompression> MountCompressionOf(std::uint64_t mountId);
 
 } // namespace tavelin::posix
