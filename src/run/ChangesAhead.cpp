@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/ListedFile.h"
 #include "platform/SystemError.h"
+#include "platform/ThreadPriority.h"
 #include "run/RunServices.h"
 
 #include <chrono>
@@ -98,6 +99,10 @@ void ChangesAhead::Start(std::size_t index, FileChange change) {
 }
 
 void ChangesAhead::Work() {
+    // Behind the pass, so that the window answers at once however busy the
+    // workers are, and behind the system's reading and compressing, which
+    // the workers only wait for.
+    LowerCurrentThreadPriority();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_workAvailable.wait(lock, [this] { return m_stopped || m_pending > 0; });
