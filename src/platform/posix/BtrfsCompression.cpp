@@ -106,7 +106,7 @@ int waitForData(int fd) {
 // that also gives every byte an extent, so what the extents are can be told
 // before the rewrite.
 int prepareRewrite(int fd, ExtentSummary& extents) {
-    if (const int code = SummarizeExtents(fd, PendingData::WrittenFirst, extents))
+    if (const int code = SummarizeExtents(fd, extents))
         return code;
     // Rewriting data that a snapshot or another file shares would give this
     // file copies of its own: more space taken, not less.
@@ -182,7 +182,7 @@ int DecompressInPlace(int fd) {
         return code;
     if (const int code = startRewrite(fd, extents, kDefragNoCompress, 0))
         return code;
-    if (const int code = SummarizeExtents(fd, PendingData::WrittenFirst, extents))
+    if (const int code = SummarizeExtents(fd, extents))
         return code;
     // Short of space, btrfs leaves extents compressed and reports nothing.
     if (extents.anyEncoded)

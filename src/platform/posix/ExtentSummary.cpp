@@ -20,7 +20,7 @@ static_assert(sizeof(fiemap) % alignof(fiemap_extent) == 0);
 
 } // namespace
 
-int SummarizeExtents(int fd, PendingData pending, ExtentSummary& summary) {
+int SummarizeExtents(int fd, ExtentSummary& summary) {
     summary = ExtentSummary{};
     ExtentQuery storage;
     auto* query = reinterpret_cast<fiemap*>(storage.data());
@@ -29,8 +29,8 @@ int SummarizeExtents(int fd, PendingData pending, ExtentSummary& summary) {
         query->fm_start = start;
         query->fm_length = FIEMAP_MAX_OFFSET - start;
         query->fm_extent_count = kExtentsPerQuery;
-        // Only the first query needs to wait: the data is written after it.
-        if (pending == PendingData::WrittenFirst && start == 0)
+        // Only the first query waits: after it, every page is written.
+        if (start == 0)
             query->fm_flags = FIEMAP_FLAG_SYNC;
         if (ioctl(fd, FS_IOC_FIEMAP, query) != 0)
             return errno;

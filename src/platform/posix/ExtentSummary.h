@@ -14,15 +14,9 @@ struct ExtentSummary {
     std::uint64_t mappedEnd = 0;
 };
 
-enum class PendingData {
-    // The extents as they are mapped now; pages not yet written have none.
-    AsMapped,
-    // Dirty pages are written first, and btrfs's work on them waited for, so
-    // that every byte has the extent it will keep.
-    WrittenFirst,
-};
-
-// Gives 0 or the errno code of the failing query.
-int SummarizeExtents(int fd, PendingData pending, ExtentSummary& summary);
+// Writes the file's dirty pages first and waits for btrfs's work on them, so
+// that every byte has the extent it will keep, then looks through all the
+// extents. Gives 0 or the errno code of the failing query.
+int SummarizeExtents(int fd, ExtentSummary& summary);
 
 } // namespace tavelin::posix
