@@ -85,8 +85,10 @@ TEST_F(HelpWindow, ItsCloseBoxHidesItAndThePlaceIsKeptForTheNextShowing) {
     ClickCloseBox(help);
     EXPECT_TRUE(WaitUntilGone(kHelpCaption));
     EXPECT_TRUE(tavelin.Running());
-    // Back in the main window, whose activation starts nothing.
-    EXPECT_TRUE(ViewWindow(kMainCaption));
+    // Back in the main window, whose activation starts nothing: it keeps its
+    // caption. Under load a single look by the probe has come back empty.
+    EXPECT_TRUE(WaitUntil([] { return ViewWindow(kMainCaption).has_value(); },
+                          std::chrono::seconds(10)));
 
     tavelin.Click(main, "bHelp");
     EXPECT_EQ(WaitForWindow(kHelpCaption).outer, help.outer);
