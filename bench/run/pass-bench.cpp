@@ -55,16 +55,15 @@ int main() {
     std::vector<double> perFile;
     std::size_t logLines = 0;
     for (int repetition = 0; repetition < kRepetitions; ++repetition) {
-        RunValues run;
+        RunContext run(window);
         run.RunStart = LocalNow();
         run.DayCount = 90;
-        run.TotalListedBytes = totalBytes;
-        RunLogLines FLog;
+        run.FTotalListedBytes = totalBytes;
         const auto start = std::chrono::steady_clock::now();
-        RunFilePass(list, run, window, FLog);
+        RunFilePass(list, run);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         perFile.push_back(std::chrono::duration<double, std::micro>(elapsed).count() / kFiles);
-        logLines = FLog.Count();
+        logLines = run.FLog.Count();
     }
     std::sort(perFile.begin(), perFile.end());
     const double median = perFile[perFile.size() / 2];

@@ -18,4 +18,9 @@ std::string osErrorMessage(std::uint32_t code) {
 
 EOSError::EOSError(std::uint32_t code) : Exception(osErrorMessage(code)), m_code(code) {}
 
+void RaiseOSError(std::uint32_t code) {
+    SetLastSystemError(code);
+    throw EOSError(code);
+}
+
 } // namespace tavelin

@@ -46,4 +46,9 @@ public:
     using Exception::Exception;
 };
 
+// How the program's raising operations report a failed system call: the
+// thread's last error is set to the code, for the log line that reads it,
+// and EOSError carrying the code is raised.
+[[noreturn]] void RaiseOSError(std::uint32_t code);
+
 } // namespace tavelin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -13,10 +15,7 @@ bool IsExistingFile(std::string_view path);
 
 // Sets the attribute word of the entry itself (a symbolic link is not
 // followed) as far as the system keeps it: Windows keeps the word as given,
-// Linux only its read-only bit. False with the last error set on failure.
-bool SetFileAttributeWord(std::string_view path, std::uint32_t attributes);
-
-// Removes a file (never a folder). False with the last error set on failure.
-bool DeleteFileAt(std::string_view path);
+// Linux only its read-only bit.
+SystemStatus SetFileAttributeWord(std::string_view path, std::uint32_t attributes);
 
 } // namespace tavelin

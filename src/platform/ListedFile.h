@@ -2,6 +2,7 @@
 
 #include "platform/Compression.h"
 #include "platform/FileIdentity.h"
+#include "platform/SystemStatus.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,10 +17,10 @@ namespace tavelin {
 // skipped and the path is used as given.
 class ListedFile {
 public:
-    // Raises EOSError, with the last error set to its code, when the path
-    // leads to nothing, through a symbolic link, or to another entry than the
-    // listed one (kErrorNotTheListedFile). Nothing is changed then.
-    ListedFile(std::string_view path, const FileIdentity& listed);
+    // Fails when the path leads to nothing, through a symbolic link, or to
+    // another entry than the listed one (kErrorNotTheListedFile). Nothing is
+    // changed then.
+    static SystemResult<ListedFile> Open(std::string_view path, const FileIdentity& listed);
     ~ListedFile();
     ListedFile(ListedFile&&) noexcept;
     ListedFile& operator=(ListedFile&&) noexcept;
@@ -28,15 +29,15 @@ public:
 
     // SetFileAttributeWord for this file. Write permission given to a
     // read-only file is recorded first where a later start of the program
-    // finds it, should the run be cut short before it is taken back. False
-    // with the last error set when the change was not made.
-    bool SetAttributes(std::uint32_t attributes);
+    // finds it, should the run be cut short before it is taken back.
+    SystemStatus SetAttributes(std::uint32_t attributes);
 
-    // NtfsSetFileCompression for this file, raising as it does.
-    void SetCompression(CompressionState state);
+    // NtfsSetFileCompression for this file, failing with the code it raises.
+    SystemStatus SetCompression(CompressionState state);
 
 private:
     struct Handle;
+    explicit ListedFile(std::unique_ptr<Handle> handle) noexcept;
     std::unique_ptr<Handle> m_handle;
 };
 

@@ -1,11 +1,10 @@
 #include "run/ChangesAhead.h"
 
 #include "platform/FileAttributes.h"
-#include "platform/ListedFile.h"
 #include "platform/SystemError.h"
 #include "platform/ThreadPriority.h"
-#include "run/RunServices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -16,28 +15,25 @@ namespace {
 // How far the pass looks ahead for files to change, in files: enough to keep
 // the workers busy through a run of files that need nothing.
 constexpr std::size_t kLookAheadFiles = 256;
-// How often a wait for a change lets the pass pump the window: often enough
+// How often a wait for a step lets the pass pump the window: often enough
 // that its pumps, at most one per 50 ms, come on time.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
-// At most this many changes are under way at once; the other files in flight
-// are decided and waiting for a worker, or done and waiting for the pass.
-// Each change spends much of its time waiting for its reads or for btrfs to
-// compress: with 8 the cores had work more often than with 4 (bench/run's
-// README).
-constexpr unsigned kChangeThreads = 8;
 
 } // namespace
 
 struct ChangesAhead::Job {
     enum class State { Waiting, Started };
 
+    Job(std::size_t fileIndex, FileChange fileChange) noexcept
+        : index(fileIndex), change(fileChange) {}
+
     std::size_t index;
     FileChange change;
     State state = State::Waiting;
     bool opened = false;
     bool finished = false;
-    std::uint32_t openError = 0;
-    std::uint32_t changeError = 0;
+    SystemStatus openStatus;
+    FileStepResult result;
 };
 
 ChangesAhead::ChangesAhead(const TStringList& fileList, const FileDecider& decider,
@@ -48,6 +44,8 @@ ChangesAhead::~ChangesAhead() {
     {
         const std::lock_guard lock(m_mutex);
         m_stopped = true;
+        std::erase_if(m_jobs, [](const auto& job) { return job->state == Job::State::Waiting; });
+        m_waiting = 0;
     }
     m_workAvailable.notify_all();
     for (std::thread& worker : m_workers)
@@ -74,6 +72,7 @@ void ChangesAhead::LookAhead(std::size_t passIndex) {
         try {
             decision.change = m_decider.Decide(*m_fileList.Objects(m_nextToDecide));
         } catch (const std::exception&) {
+            // The file's line reports the code the failed conversion left.
             decision.timeError = LastSystemError();
         }
         if (decision.change != FileChange::None)
@@ -84,17 +83,18 @@ void ChangesAhead::LookAhead(std::size_t passIndex) {
 }
 
 void ChangesAhead::Start(std::size_t index, FileChange change) {
+    bool workerWanted = false;
     {
         const std::lock_guard lock(m_mutex);
         if (m_stopped)
             return;
-        m_jobs.push_back(std::make_unique<Job>(Job{index, change}));
-        ++m_pending;
-        // Workers are made as they are first needed.
-        if (m_workers.size() < std::min(m_filesInFlight, kChangeThreads) &&
-            m_workers.size() < m_jobs.size())
-            m_workers.emplace_back([this] { Work(); });
+        m_jobs.push_back(std::make_unique<Job>(index, change));
+        ++m_waiting;
+        workerWanted = m_workers.size() < std::min(m_filesInFlight, kChangeThreads) &&
+                       m_workers.size() < m_jobs.size();
     }
+    if (workerWanted)
+        m_workers.emplace_back([this] { Work(); });
     m_workAvailable.notify_one();
 }
 
@@ -105,72 +105,47 @@ void ChangesAhead::Work() {
     LowerCurrentThreadPriority();
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_workAvailable.wait(lock, [this] { return m_stopped || m_pending > 0; });
-        if (m_stopped)
+        m_workAvailable.wait(lock, [this] { return m_stopped || m_waiting > 0; });
+        if (m_waiting == 0)
             return;
-        Job* job = nullptr;
-        for (const auto& candidate : m_jobs) {
-            if (candidate->state == Job::State::Waiting) {
-                job = candidate.get();
-                break;
-            }
-        }
-        job->state = Job::State::Started;
-        --m_pending;
+        Job& job = **std::find_if(m_jobs.begin(), m_jobs.end(), [](const auto& candidate) {
+            return candidate->state == Job::State::Waiting;
+        });
+        job.state = Job::State::Started;
+        --m_waiting;
         lock.unlock();
 
-        const std::string_view path = m_fileList.Strings(job->index);
-        const TCustomSearchRecObj& record = *m_fileList.Objects(job->index);
-        const bool readOnly = (record.ListedAttributes & faReadOnly) != 0;
-        std::optional<ListedFile> file;
-        std::uint32_t openError = 0;
-        std::uint32_t changeError = 0;
-        try {
-            file.emplace(path, record.ListedIdentity);
-        } catch (const std::exception&) {
-            openError = LastSystemError();
-        }
-        // Only a read-only file's line waits for its opening.
-        if (readOnly) {
-            const std::lock_guard opened(m_mutex);
-            job->opened = true;
-            job->openError = openError;
-            if (job == m_awaited)
-                m_progress.notify_one();
-        }
-        if (file) {
-            try {
-                if (readOnly)
-                    file->SetAttributes(record.ListedAttributes & ~faReadOnly);
-                RunServices::Current().SetCompression(path, *file,
-                                                      job->change == FileChange::Compress
-                                                          ? CompressionState::Default
-                                                          : CompressionState::None);
-            } catch (const std::exception&) {
-                changeError = LastSystemError();
-            }
-            // The file ends its step with the attributes it was listed with.
-            if (readOnly)
-                file->SetAttributes(record.ListedAttributes);
-        }
+        const TCustomSearchRecObj& record = *m_fileList.Objects(job.index);
+        const bool lineWaitsForOpening = (record.ListedAttributes & faReadOnly) != 0;
+        const FileStepResult result =
+            RunFileStep(m_fileList.Strings(job.index), record, job.change,
+                        {.opened = [&](SystemStatus openStatus) {
+                            if (!lineWaitsForOpening)
+                                return;
+                            const std::lock_guard opened(m_mutex);
+                            job.opened = true;
+                            job.openStatus = openStatus;
+                            if (&job == m_awaited)
+                                m_progress.notify_one();
+                        },
+                         .ready = {}});
 
         lock.lock();
-        job->opened = true;
-        job->openError = openError;
-        job->finished = true;
-        job->changeError = changeError;
-        if (job == m_awaited)
+        job.finished = true;
+        job.result = result;
+        if (&job == m_awaited)
             m_progress.notify_one();
     }
 }
 
 ChangesAhead::Job& ChangesAhead::Current() {
     const std::size_t index = m_nextToTake - 1;
+    const std::lock_guard lock(m_mutex);
     for (const auto& job : m_jobs) {
         if (job->index == index)
             return *job;
     }
-    throw std::logic_error("No change was started for the file");
+    throw std::logic_error("No step was started for the file");
 }
 
 template <typename Done>
@@ -178,7 +153,7 @@ void ChangesAhead::WaitFor(Job& job, Done done, const std::function<void()>& whi
     std::unique_lock lock(m_mutex);
     // Workers wake the pass only for the job it waits for: waking it for
     // every other file in flight cost a wake-up and a thread switch per file
-    // for nothing, a large share of a small file's change.
+    // for nothing, a large share of a small file's step.
     m_awaited = &job;
     while (!m_progress.wait_for(lock, kWaitSlice, done)) {
         lock.unlock();
@@ -188,26 +163,33 @@ void ChangesAhead::WaitFor(Job& job, Done done, const std::function<void()>& whi
     m_awaited = nullptr;
 }
 
-std::uint32_t ChangesAhead::WaitForOpening(const std::function<void()>& whileWaiting) {
+SystemStatus ChangesAhead::WaitForOpening(const std::function<void()>& whileWaiting) {
     Job& job = Current();
-    WaitFor(job, [&job] { return job.opened; }, whileWaiting);
-    return job.openError;
+    WaitFor(job, [&job] { return job.opened || job.finished; }, whileWaiting);
+    const std::lock_guard lock(m_mutex);
+    return job.openStatus;
 }
 
-std::uint32_t ChangesAhead::WaitForChange(const std::function<void()>& whileWaiting) {
+FileStepResult ChangesAhead::WaitForChange(const std::function<void()>& whileWaiting) {
     Job& job = Current();
     WaitFor(job, [&job] { return job.finished; }, whileWaiting);
-    const std::uint32_t error = job.openError != 0 ? job.openError : job.changeError;
     const std::lock_guard lock(m_mutex);
+    const FileStepResult result = job.result;
     std::erase_if(m_jobs, [&job](const auto& candidate) { return candidate.get() == &job; });
-    return error;
+    return result;
 }
 
 std::optional<std::size_t> ChangesAhead::StopStarting() {
     const std::lock_guard lock(m_mutex);
     m_stopped = true;
-    std::erase_if(m_jobs, [](const auto& job) { return job->state == Job::State::Waiting; });
-    m_pending = 0;
+    // The file the pass has taken keeps its job, started or not: the pass
+    // may be waiting for it.
+    std::erase_if(m_jobs, [this](const auto& job) {
+        return job->state == Job::State::Waiting && job->index >= m_nextToTake;
+    });
+    m_waiting = static_cast<std::size_t>(std::count_if(
+        m_jobs.begin(), m_jobs.end(),
+        [](const auto& job) { return job->state == Job::State::Waiting; }));
     if (m_jobs.empty())
         return std::nullopt;
     return m_jobs.back()->index;

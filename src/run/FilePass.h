@@ -1,9 +1,7 @@
 #pragma once
 
 #include "filelist/StringList.h"
-#include "run/RunLogLines.h"
-#include "run/RunValues.h"
-#include "run/RunWindow.h"
+#include "run/RunContext.h"
 
 #include <memory>
 
@@ -13,7 +11,6 @@ namespace tavelin {
 // list order, with one log line per file (two when a change fails). Ends
 // early, with "Cancelled...", at the first file whose turn comes after Stop.
 // The log keeps the list for its lines about the files.
-void RunFilePass(std::shared_ptr<const TStringList> FileList, RunValues& run, RunWindow& window,
-                 RunLogLines& FLog);
+void RunFilePass(std::shared_ptr<const TStringList> FileList, RunContext& run);
 
 } // namespace tavelin

@@ -1,7 +1,7 @@
 #include "run/ListingFunctions.h"
 
 #include "platform/FileAttributes.h"
-#include "run/RunState.h"
+#include "run/RunContext.h"
 #include "run/Ticks.h"
 
 namespace tavelin {
@@ -16,19 +16,19 @@ bool RunFileFilter(std::int32_t /*attrSet*/, const TSearchRec& entry) {
     if ((entry.EntryAttributes & (faDirectory | faSysFile)) != 0) {
         return false;
     }
-    if (CurrentRun != nullptr) {
-        CurrentRun->totalListedBytes += entry.EntrySize;
-    }
+    if (RunContext* run = ActiveRun())
+        run->FTotalListedBytes += entry.EntrySize;
     return true;
 }
 
 bool RunStopPoll() {
-    const bool goOn = !StopIsRequested();
-    if (TicksSince(LastPollTick) > kPollPumpIntervalMs) {
-        if (CurrentRun != nullptr) {
-            CurrentRun->window.PumpMessages();
-        }
-        LastPollTick = RunTicks();
+    RunContext* run = ActiveRun();
+    if (run == nullptr)
+        return true;
+    const bool goOn = !run->StopIsRequested();
+    if (TicksSince(run->LastPollTick) > kPollPumpIntervalMs) {
+        run->window.PumpMessages();
+        run->LastPollTick = RunTicks();
     }
     return goOn;
 }

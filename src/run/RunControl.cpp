@@ -11,7 +11,6 @@
 #include "run/ListingPhase.h"
 #include "run/RunFigures.h"
 #include "run/RunLog.h"
-#include "run/RunState.h"
 #include "run/RunTexts.h"
 #include "run/Ticks.h"
 
@@ -37,7 +36,7 @@ std::optional<std::int32_t> ParsedDayCount(const std::string& text) {
 } // namespace
 
 RunControl::RunControl(RunWindow& window, std::string logFolder)
-    : m_window(window), m_logFolder(std::move(logFolder)) {}
+    : context(window), m_window(window), m_logFolder(std::move(logFolder)) {}
 
 std::string RunControl::LogFilePath() const {
     return m_logFolder + kLogFileName;
@@ -46,24 +45,24 @@ std::string RunControl::LogFilePath() const {
 void RunControl::bGoClick() {
     if (m_window.GoCaption() == kStopCaption) {
         m_window.SetGoCaption(kGoCaption);
-        StopRequested = true;
+        context.StopRequested = true;
         return;
     }
     // After Stop the button reads "Go" again while the run winds down; a
     // click then must not start a second run inside the first.
-    if (CurrentRun != nullptr) {
+    if (ActiveRun() != nullptr) {
         return;
     }
     PerformRun();
 }
 
 void RunControl::PerformRun() {
-    RunValues run;
-    run.RunStart = RunServices::Current().LocalNow();
+    context.RunStart = RunServices::Current().LocalNow();
     m_window.SetProgress(0);
-    run.LastRefreshTick = RunTicks();
-    FTotalListedBytes = 1;
-    StopRequested = false;
+    context.LastRefreshTick = RunTicks();
+    context.FTotalListedBytes = 1;
+    context.counters = {};
+    context.StopRequested = false;
 
     const std::string pathMask = m_window.PathText();
     const std::string DriveSpec = DriveSpecOf(pathMask);
@@ -76,11 +75,10 @@ void RunControl::PerformRun() {
         m_window.ShowErrorBox(kDaysError, kErrorBoxCaption);
         return;
     }
-    run.DayCount = *dayCount;
+    context.DayCount = *dayCount;
 
     LockControls();
-    ActiveRun active{m_window, FTotalListedBytes};
-    const ActiveRunScope activeScope(active);
+    const ActiveRunScope activeScope(context);
     {
         // Below the folder typed, nothing is trusted: every path the run
         // takes there is followed from the folder as it is now.
@@ -89,9 +87,9 @@ void RunControl::PerformRun() {
         FLog.Clear();
         const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
         if (!listingWanted || !ListingFailed(pathMask, *FileList, m_window, FLog)) {
-            PassAndDefrag(FileList, run, DriveSpec);
+            PassAndDefrag(FileList, DriveSpec);
         }
-        AddSummary(run.counters);
+        AddSummary();
         SaveRunLog(FLog, LogFilePath(), m_window);
     }
     // Clicks made while the run was still busy are taken now, while it is
@@ -104,19 +102,19 @@ void RunControl::PerformRun() {
     }
 }
 
-void RunControl::PassAndDefrag(std::shared_ptr<const TStringList> FileList, RunValues& run,
+void RunControl::PassAndDefrag(std::shared_ptr<const TStringList> FileList,
                                const std::string& DriveSpec) {
-    run.TotalListedBytes = FTotalListedBytes;
-    run.display = {m_window.Caption(), m_window.StatusText(), m_window.PercentText(),
-                   m_window.Progress()};
-    RunFilePass(std::move(FileList), run, m_window, FLog);
+    RunDisplay& display = context.display;
+    display = {m_window.Caption(), m_window.StatusText(), m_window.PercentText(),
+               m_window.Progress()};
+    RunFilePass(std::move(FileList), context);
 
-    m_window.SetCaption(run.display.StatusLine1);
-    m_window.SetStatusText(run.display.StatusLine2);
-    m_window.SetPercentText(run.display.PercentText);
+    m_window.SetCaption(display.StatusLine1);
+    m_window.SetStatusText(display.StatusLine2);
+    m_window.SetPercentText(display.PercentText);
     m_window.SetProgress(100);
 
-    if (m_window.DoDefrag() && !StopIsRequested()) {
+    if (m_window.DoDefrag() && !context.StopIsRequested()) {
         m_window.SetCaption(kLaunchingDefragmenter);
         m_window.SetStatusText(kWaiting);
         FLog.AddJoined(kLaunchingDefragmenter, kWaiting);
@@ -124,9 +122,9 @@ void RunControl::PassAndDefrag(std::shared_ptr<const TStringList> FileList, RunV
     }
 }
 
-void RunControl::AddSummary(const RunCounters& counters) {
-    FLog.Add(PercentLine(counters));
-    const std::string summary = SummaryLine(counters);
+void RunControl::AddSummary() {
+    FLog.Add(PercentLine(context.counters));
+    const std::string summary = SummaryLine(context.counters);
     m_window.SetStatusText(summary);
     m_window.SetCaption(kDone);
     FLog.AddJoined(kDone, summary);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/RunLogLines.h"
+#include "run/RunContext.h"
 #include "run/RunWindow.h"
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 namespace tavelin {
 
 class TStringList;
-struct RunCounters;
-struct RunValues;
 
 // The main window's run: Go, Stop and View Log, with the state they share.
 // One instance per main window; one run at a time.
@@ -20,6 +18,8 @@ public:
     // The log is written to logFolder (program syntax, trailing backslash)
     // + "Tavelin.log"; the program passes ExeDir().
     RunControl(RunWindow& window, std::string logFolder);
+    RunControl(const RunControl&) = delete;
+    RunControl& operator=(const RunControl&) = delete;
 
     // Starts a run, or, while the Go button reads "Stop", asks it to stop.
     void bGoClick();
@@ -27,18 +27,19 @@ public:
 
     std::string LogFilePath() const;
 
+    // The state the window's runs share.
+    RunContext context;
     // The run log of the last run that passed its input checks.
-    RunLogLines FLog;
+    RunLogLines& FLog = context.FLog;
+    // 1 plus the sizes of all files listed by the current run.
+    std::int64_t& FTotalListedBytes = context.FTotalListedBytes;
     // Set by the unattended start; the end of a run then asks to terminate.
     bool FAutoRun = false;
-    // 1 plus the sizes of all files listed by the current run.
-    std::int64_t FTotalListedBytes = 0;
 
 private:
     void PerformRun();
-    void PassAndDefrag(std::shared_ptr<const TStringList> FileList, RunValues& run,
-                       const std::string& DriveSpec);
-    void AddSummary(const RunCounters& counters);
+    void PassAndDefrag(std::shared_ptr<const TStringList> FileList, const std::string& DriveSpec);
+    void AddSummary();
     void LockControls();
     void UnlockControls();
 

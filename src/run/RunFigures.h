@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/RunValues.h"
+#include "run/RunContext.h"
 
 #include <cstdint>
 #include <string>

@@ -28,8 +28,9 @@ LocalDateTime RunServices::LocalNow() const {
     return tavelin::LocalNow();
 }
 
-void RunServices::SetCompression(std::string_view, ListedFile& file, CompressionState state) const {
-    file.SetCompression(state);
+SystemStatus RunServices::SetCompression(std::string_view, ListedFile& file,
+                                         CompressionState state) const {
+    return file.SetCompression(state);
 }
 
 unsigned RunServices::FilesInFlight() const {

@@ -2,6 +2,7 @@
 
 #include "platform/Compression.h"
 #include "platform/DateTime.h"
+#include "platform/SystemStatus.h"
 
 #include <cstdint>
 #include <string_view>
@@ -19,12 +20,11 @@ public:
 
     virtual std::uint32_t TickCount() const;
     virtual LocalDateTime LocalNow() const;
-    // Changes the opened file, raising with the last error set as
-    // ListedFile::SetCompression does; path is the file as the list names
-    // it, for a test's double. Called on the pass's worker threads, several
-    // at a time.
-    virtual void SetCompression(std::string_view path, ListedFile& file,
-                                CompressionState state) const;
+    // Changes the opened file as ListedFile::SetCompression does; path is
+    // the file as the list names it, for a test's double. Called on the
+    // pass's worker threads, several at a time.
+    virtual SystemStatus SetCompression(std::string_view path, ListedFile& file,
+                                        CompressionState state) const;
     // How many files may be changed ahead of the pass: waiting for a worker,
     // under way, or done and waiting for the pass to log them.
     virtual unsigned FilesInFlight() const;

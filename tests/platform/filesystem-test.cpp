@@ -103,38 +103,17 @@ TEST_F(FileSystemTest, ReadOnlyBitMapsToTheWriteBits) {
         SCOPED_TRACE(testing::Message()
                      << std::oct << c.before << " with " << std::hex << c.attributes);
         ASSERT_EQ(chmod(file.c_str(), c.before), 0);
-        EXPECT_TRUE(SetFileAttributeWord("C:\\file.txt", c.attributes));
+        EXPECT_TRUE(SetFileAttributeWord("C:\\file.txt", c.attributes).Succeeded());
         EXPECT_EQ(modeOf(file), c.after);
     }
 }
 
 TEST_F(FileSystemTest, SetFileAttributeWordNeverReachesALinksTarget) {
     ASSERT_EQ(chmod(posix("file.txt").c_str(), 0644), 0);
-    SetLastSystemError(0);
-    EXPECT_FALSE(SetFileAttributeWord("C:\\link", faReadOnly));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ELOOP));
+    EXPECT_EQ(SetFileAttributeWord("C:\\link", faReadOnly), SystemStatus::FromErrno(ELOOP));
     EXPECT_EQ(modeOf(posix("file.txt")), 0644u);
 
-    EXPECT_FALSE(SetFileAttributeWord("C:\\missing", faReadOnly));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ENOENT));
-}
-
-TEST_F(FileSystemTest, DeleteFileAtRemovesFilesAndLinksOnly) {
-    SetLastSystemError(12345);
-    EXPECT_TRUE(DeleteFileAt("C:\\link"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(posix("link"))));
-    EXPECT_TRUE(fs::exists(posix("file.txt")));
-    EXPECT_TRUE(DeleteFileAt("C:\\file.txt"));
-    EXPECT_FALSE(fs::exists(posix("file.txt")));
-    EXPECT_EQ(LastSystemError(), 12345u) << "set although nothing failed";
-
-    EXPECT_FALSE(DeleteFileAt("C:\\folder"));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(EISDIR));
-    EXPECT_TRUE(fs::is_directory(posix("folder")));
-    EXPECT_FALSE(DeleteFileAt("C:\\file.txt"));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ENOENT));
-    EXPECT_FALSE(DeleteFileAt("D:\\file.txt"));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(SetFileAttributeWord("C:\\missing", faReadOnly), SystemStatus::FromErrno(ENOENT));
 }
 
 } // namespace

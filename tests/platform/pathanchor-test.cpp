@@ -1,7 +1,6 @@
 #include "platform/PathAnchor.h"
 
 #include "platform/DirectorySearch.h"
-#include "platform/Errors.h"
 #include "platform/ListedFile.h"
 #include "platform/Paths.h"
 #include "platform/posix/DriveMapping.h"
@@ -37,13 +36,7 @@ TEST(PathAnchor, NoPathBelowTheFolderLeadsThroughALink) {
     const PathAnchor anchor("C:\\tree\\");
     for (const char* path : {"C:\\tree\\link\\a", "C:\\tree\\link\\c:d", "C:\\tree\\link:colon\\a",
                              "C:\\tree\\link:colon\\c:d"}) {
-        SCOPED_TRACE(path);
-        try {
-            ListedFile file(path, {});
-            ADD_FAILURE() << "opened";
-        } catch (const EOSError& error) {
-            EXPECT_EQ(error.ErrorCode(), static_cast<std::uint32_t>(ELOOP));
-        }
+        EXPECT_EQ(ListedFile::Open(path, {}).Status(), SystemStatus::FromErrno(ELOOP)) << path;
     }
     for (const char* pattern : {"C:\\tree\\link\\*", "C:\\tree\\link:colon\\*"}) {
         DirectorySearch search;
@@ -56,7 +49,7 @@ TEST(PathAnchor, NoPathBelowTheFolderLeadsThroughALink) {
     FindData entry;
     EXPECT_TRUE(search.First("C:\\tree\\real:folder\\c*", SearchDetail::Full, entry));
     EXPECT_EQ(entry.FileName, "c:d");
-    EXPECT_NO_THROW(ListedFile("C:\\tree\\real:folder\\c:d", entry.Identity));
+    EXPECT_TRUE(ListedFile::Open("C:\\tree\\real:folder\\c:d", entry.Identity).Succeeded());
     SetDriveRoot("/");
 }
 

@@ -1,9 +1,7 @@
 #include "FakeRunServices.h"
 
-#include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
-#include "platform/SystemError.h"
 #include "support/SystemErrorCodes.h"
 
 #include <filesystem>
@@ -15,11 +13,6 @@ namespace tavelin::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void raise(std::uint32_t code) {
-    SetLastSystemError(code);
-    throw EOSError(code);
-}
 
 // Without any write permission, which is how both systems show read-only.
 bool isReadOnly(std::string_view path) {
@@ -46,25 +39,25 @@ std::uint32_t FakeRunServices::TickCount() const {
     return now;
 }
 
-void FakeRunServices::SetCompression(std::string_view path, ListedFile& file,
-                                     CompressionState state) const {
+SystemStatus FakeRunServices::SetCompression(std::string_view path, ListedFile& file,
+                                             CompressionState state) const {
     if (beforeChange)
         beforeChange();
     if (m_doubled && IsExistingFile(path))
-        ChangeByDouble(path, state);
-    else
-        RunServices::SetCompression(path, file, state);
+        return ChangeByDouble(path, state);
+    return RunServices::SetCompression(path, file, state);
 }
 
-void FakeRunServices::ChangeByDouble(std::string_view path, CompressionState state) const {
+SystemStatus FakeRunServices::ChangeByDouble(std::string_view path, CompressionState state) const {
     if (isReadOnly(path))
-        raise(kAccessDeniedCode);
+        return SystemStatus::Failure(kAccessDeniedCode);
     {
         const std::lock_guard lock(m_mutex);
         m_changes.push_back({std::string(path), state});
     }
     if (m_failureCode != 0)
-        raise(m_failureCode);
+        return SystemStatus::Failure(m_failureCode);
+    return {};
 }
 
 unsigned FakeRunServices::FilesInFlight() const {

@@ -30,8 +30,8 @@ public:
     FakeRunServices& operator=(const FakeRunServices&) = delete;
 
     std::uint32_t TickCount() const override;
-    void SetCompression(std::string_view path, ListedFile& file,
-                        CompressionState state) const override;
+    SystemStatus SetCompression(std::string_view path, ListedFile& file,
+                                CompressionState state) const override;
     unsigned FilesInFlight() const override;
 
     // From now on the double changes files instead of the system, which
@@ -54,7 +54,7 @@ public:
     std::function<void()> beforeChange;
 
 private:
-    void ChangeByDouble(std::string_view path, CompressionState state) const;
+    SystemStatus ChangeByDouble(std::string_view path, CompressionState state) const;
 
     bool m_doubled = false;
     std::uint32_t m_failureCode = 0;

@@ -3,7 +3,6 @@
 #include "platform/DateTime.h"
 #include "run/FilePass.h"
 #include "run/RunLogLines.h"
-#include "run/RunState.h"
 
 namespace tavelin::test {
 
@@ -13,20 +12,29 @@ FileTime DaysBeforeRunStart(long double days, std::int64_t extraIntervals) {
 }
 
 FilePassTest::FilePassTest() {
-    StopRequested = false;
+    SetUpRun(run);
+}
+
+void FilePassTest::SetUpRun(RunContext& context) {
     // Converted as the files' times are, so that the ages come out exact in
     // any time zone: a file of exactly 90 days is 90 days old.
-    run.RunStart = LocalDateTimeFromFileTime(FileTime::FromInt64(kRunStartFileTime));
-    run.DayCount = 90;
-    run.LastRefreshTick = services.ticks;
-    run.display = {"Building File List... (takes about five minutes)", "Waiting...",
-                   "Percent of Files Compressed: ?", 0};
+    context.RunStart = LocalDateTimeFromFileTime(FileTime::FromInt64(kRunStartFileTime));
+    context.DayCount = 90;
+    context.LastRefreshTick = services.ticks;
+    context.display = {"Building File List... (takes about five minutes)", "Waiting...",
+                       "Percent of Files Compressed: ?", 0};
+}
+
+RunContext& FilePassTest::OtherRun() {
+    RunContext& context = m_otherRuns.emplace_back(window);
+    SetUpRun(context);
+    return context;
 }
 
 void FilePassTest::Add(const std::string& name, std::int64_t size, FileTime lastWrite,
                        std::uint32_t attributes) {
     list->Add(folderText + name, TCustomSearchRecObj{size, lastWrite, attributes, {}});
-    run.TotalListedBytes += size;
+    run.FTotalListedBytes += size;
 }
 
 void FilePassTest::Pass() {
@@ -34,10 +42,9 @@ void FilePassTest::Pass() {
 }
 
 std::vector<std::string> FilePassTest::PassOver(std::shared_ptr<TStringList> files,
-                                                RunValues& values) {
-    RunLogLines lines;
-    RunFilePass(std::move(files), values, window, lines);
-    return lines.Lines();
+                                                RunContext& values) {
+    RunFilePass(std::move(files), values);
+    return values.FLog.Lines();
 }
 
 } // namespace tavelin::test

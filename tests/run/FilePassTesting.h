@@ -5,11 +5,12 @@
 #include "filelist/StringList.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTime.h"
-#include "run/RunValues.h"
+#include "run/RunContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,15 +36,22 @@ protected:
     // The pass over the list; its lines go to log.
     void Pass();
     // The log's lines of a pass over files.
-    std::vector<std::string> PassOver(std::shared_ptr<TStringList> files, RunValues& values);
+    std::vector<std::string> PassOver(std::shared_ptr<TStringList> files, RunContext& values);
+    // A context of its own for another pass, set up as run is at the start.
+    RunContext& OtherRun();
 
     // The folder, in program syntax with its trailing backslash, that Add lists in.
     std::string folderText = "C:\\";
     FakeRunServices services;
     RecordingWindow window;
     std::shared_ptr<TStringList> list = std::make_shared<TStringList>();
-    RunValues run;
+    RunContext run{window};
     std::vector<std::string> log;
+
+private:
+    void SetUpRun(RunContext& context);
+
+    std::deque<RunContext> m_otherRuns;
 };
 
 } // namespace tavelin::test

@@ -72,7 +72,7 @@ TEST_F(FilePassOnBtrfs, CompressesAndDecompressesAndCountsTheBytes) {
     const auto second = std::make_shared<TStringList>();
     second->Add("C:\\" + name + "\\young",
                 TCustomSearchRecObj{256 * 1024, DaysBeforeRunStart(10), faCompressed, {}});
-    RunValues values = run;
+    RunContext& values = OtherRun();
     values.counters = {};
     log = PassOver(second, values);
     EXPECT_EQ(log, std::vector<std::string>{"(0/0) Decompressing... - C:\\" + name + "\\young"});

@@ -1,6 +1,6 @@
 #include "FilePassTesting.h"
+#include "run/ChangesAhead.h"
 #include "platform/SystemError.h"
-#include "run/RunState.h"
 #include "support/FileWriting.h"
 #include "support/OwnStateFolder.h"
 #include "support/ProgramFolder.h"
@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <semaphore>
 #include <memory>
 #include <set>
 
@@ -98,7 +100,7 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
         const std::string path = folderText + "missing\\" + c.name;
         const auto one = std::make_shared<TStringList>();
         one->Add(path, TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
-        RunValues values = run;
+        RunContext& values = OtherRun();
         values.DayCount = c.dayCount;
         window.doCompress = c.doCompress;
         window.doDecompress = c.doDecompress;
@@ -128,10 +130,8 @@ TEST_F(FilePass, CountsBytesOfUnchangedFilesAndRoundsThePercentageToEven) {
     const auto single = std::make_shared<TStringList>();
     single->Add(folderText + "compressed-999",
                 TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
-    RunValues values;
-    values.RunStart = run.RunStart;
-    values.DayCount = 90;
-    values.TotalListedBytes = 1000;
+    RunContext& values = OtherRun();
+    values.FTotalListedBytes = 1000;
     window.doDecompress = false;
     PassOver(single, values);
     EXPECT_EQ(values.display.PercentText, "Percent of Files Compressed: 100%");
@@ -213,7 +213,7 @@ TEST_F(FilePass, RefreshesWhenMoreThan5SecondsPassedAndRestartsTheInterval) {
 
 TEST_F(FilePass, StopSeenBeforeTheFirstFileLogsOnlyCancelled) {
     Add("a", 10, DaysBeforeRunStart(1));
-    StopRequested = true;
+    run.StopRequested = true;
     Pass();
     EXPECT_EQ(log, Lines{"Cancelled..."});
     EXPECT_EQ(run.counters.FilesChecked, 0);
@@ -268,8 +268,8 @@ TEST_F(FilePass, ReadOnlyFileIsWritableForItsChangeAndReadOnlyAgainWhetherItSucc
         const auto one = std::make_shared<TStringList>();
         one->Add(folderText + name,
                  TCustomSearchRecObj{4096, DaysBeforeRunStart(400), faReadOnly | faArchive, {}});
-        RunValues values = run;
-        values.TotalListedBytes += 4096;
+        RunContext& values = OtherRun();
+        values.FTotalListedBytes += 4096;
         log = PassOver(one, values);
 
         Lines expected = {"(0/0) Compressing... - " + folderText + name};
@@ -291,7 +291,7 @@ TEST_F(FilePass, OneFileInFlightStopDuringTheRefreshBeforeACompressionFinishesTh
     File("next");
     Add("large", 3'000'000, DaysBeforeRunStart(100));
     Add("next", 3'000'000, DaysBeforeRunStart(100));
-    window.onPump = [] { StopRequested = true; };
+    window.onPump = [this] { run.StopRequested = true; };
     Pass();
     const Lines expected = {
         "(0/1) Compressing... - " + folderText + "large",
@@ -314,12 +314,12 @@ TEST_F(FilePass, FilesInFlightChangeNothingTheUserSees) {
         fs::create_directories(scratch.path() / tree);
         const std::string treeText = folderText + tree + "\\";
         const auto files = std::make_shared<TStringList>();
-        RunValues values = run;
+        RunContext& values = OtherRun();
         const auto add = [&](const std::string& name, std::int64_t size, long double days,
                              std::uint32_t attributes) {
             files->Add(treeText + name,
                        TCustomSearchRecObj{size, DaysBeforeRunStart(days), attributes, {}});
-            values.TotalListedBytes += size;
+            values.FTotalListedBytes += size;
         };
         for (int i = 0; i < 12; ++i) {
             File(tree + "/old" + std::to_string(i));
@@ -369,7 +369,7 @@ TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
         Add(std::to_string(i), 2'100'000, DaysBeforeRunStart(100));
     }
     services.filesInFlight = 4;
-    window.onPump = [] { StopRequested = true; };
+    window.onPump = [this] { run.StopRequested = true; };
     Pass();
 
     ASSERT_GE(log.size(), 2u);
@@ -384,6 +384,61 @@ TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
     }
     EXPECT_EQ(ChangedPaths(), loggedPaths);
     EXPECT_LT(logged, static_cast<std::size_t>(kFiles));
+}
+
+// Stop while every worker is busy and more files wait for one. The test
+// holds each change until it lets it go: with every worker holding a file,
+// it lets one change finish, so that its worker takes the next waiting file,
+// then clicks Stop. The files under way are then the list's first ones only
+// if workers take waiting files in list order; the pass must finish exactly
+// those, log each, and start none of the files still waiting.
+TEST_F(FilePass, StopWithMoreFilesInFlightThanWorkersFinishesExactlyTheStartedFiles) {
+    constexpr unsigned kWorkers = ChangesAhead::kChangeThreads;
+    constexpr unsigned kFiles = 3 * kWorkers;
+    for (unsigned i = 0; i < kFiles; ++i) {
+        File(std::to_string(i));
+        // Large enough that the window is refreshed, and so pumped, before
+        // the pass waits for the file's change.
+        Add(std::to_string(i), 2'100'000, DaysBeforeRunStart(100));
+    }
+    services.filesInFlight = 2 * kWorkers;
+    std::atomic<unsigned> changesStarted = 0;
+    std::counting_semaphore<2 * kFiles> mayChange(0);
+    services.beforeChange = [&] {
+        changesStarted.fetch_add(1);
+        changesStarted.notify_all();
+        mayChange.acquire();
+    };
+    const auto waitForChangesStarted = [&](unsigned count) {
+        for (unsigned seen = changesStarted.load(); seen < count; seen = changesStarted.load())
+            changesStarted.wait(seen);
+    };
+    bool stopClicked = false;
+    window.onPump = [&] {
+        if (stopClicked)
+            return;
+        waitForChangesStarted(kWorkers);
+        mayChange.release();
+        waitForChangesStarted(kWorkers + 1);
+        run.StopRequested = true;
+        stopClicked = true;
+        mayChange.release(kFiles);
+    };
+    Pass();
+
+    const unsigned startedFiles = kWorkers + 1;
+    Lines expected;
+    std::set<std::string> started;
+    for (unsigned i = 0; i < startedFiles; ++i) {
+        const std::string path = folderText + std::to_string(i);
+        expected.push_back("(" + std::to_string(i) + "/" + std::to_string(kFiles - 1) +
+                           ") Compressing... - " + path);
+        started.insert(path);
+    }
+    expected.push_back("Cancelled...");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(ChangedPaths(), started);
+    EXPECT_EQ(run.counters.FilesChecked, static_cast<std::int32_t>(startedFiles));
 }
 
 TEST_F(FilePass, FilesChangedSinceTheListingGiveErrorLinesAndStayAsTheyAre) {

@@ -3,7 +3,7 @@
 #include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "platform/FileAttributes.h"
-#include "run/RunState.h"
+#include "run/RunContext.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,12 @@ namespace {
 
 class ListingFunctions : public ::testing::Test {
 protected:
-    void SetUp() override {
-        StopRequested = false;
-        LastPollTick = services.ticks;
-    }
+    void SetUp() override { run.LastPollTick = services.ticks; }
 
     test::FakeRunServices services;
     test::RecordingWindow window;
-    std::int64_t listedBytes = 1;
-    ActiveRun run{window, listedBytes};
+    RunContext run{window};
+    std::int64_t& listedBytes = run.FTotalListedBytes;
     ActiveRunScope scope{run};
 };
 
@@ -63,22 +60,22 @@ TEST_F(ListingFunctions, StopPollPumpsAtMostOncePer50Milliseconds) {
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 0);
 
-    services.ticks = LastPollTick + 50;
+    services.ticks = run.LastPollTick + 50;
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 0);
 
-    services.ticks = LastPollTick + 51;
+    services.ticks = run.LastPollTick + 51;
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 1);
-    EXPECT_EQ(LastPollTick, services.ticks);
+    EXPECT_EQ(run.LastPollTick, services.ticks);
 
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 1);
 }
 
 TEST_F(ListingFunctions, StopDeliveredByThePollsOwnPumpIsReportedByTheNextCall) {
-    window.onPump = [] { StopRequested = true; };
-    services.ticks = LastPollTick + 51;
+    window.onPump = [this] { run.StopRequested = true; };
+    services.ticks = run.LastPollTick + 51;
     EXPECT_TRUE(RunStopPoll());
     EXPECT_EQ(window.pumps, 1);
     EXPECT_FALSE(RunStopPoll());
@@ -89,20 +86,20 @@ TEST_F(ListingFunctions, StopDeliveredByThePollsOwnPumpIsReportedByTheNextCall) 
 TEST_F(ListingFunctions, StopPollTakesLastPollTickAfterThePump) {
     // A pump that takes 30 ms: the next pump is due 50 ms after its end.
     window.onPump = [this] { services.ticks += 30; };
-    services.ticks = LastPollTick + 100;
+    services.ticks = run.LastPollTick + 100;
     RunStopPoll();
-    EXPECT_EQ(LastPollTick, services.ticks);
+    EXPECT_EQ(run.LastPollTick, services.ticks);
 }
 
 TEST_F(ListingFunctions, StopPollMeasuresAcrossTheTickCounterWrap) {
-    LastPollTick = 0xFFFFFFF0u;
+    run.LastPollTick = 0xFFFFFFF0u;
     services.ticks = 0x10; // 32 ms later
     RunStopPoll();
     EXPECT_EQ(window.pumps, 0);
     services.ticks = 0x23; // 51 ms later
     RunStopPoll();
     EXPECT_EQ(window.pumps, 1);
-    EXPECT_EQ(LastPollTick, 0x23u);
+    EXPECT_EQ(run.LastPollTick, 0x23u);
 }
 
 } // namespace

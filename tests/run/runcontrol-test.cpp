@@ -6,7 +6,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
-#include "run/RunState.h"
+#include "run/RunContext.h"
 #include "support/FileAge.h"
 #include "support/FileWriting.h"
 #include "support/OwnStateFolder.h"
@@ -63,8 +63,7 @@ std::string Joined(const Lines& lines) {
 class RunControlTest : public ::testing::Test {
 protected:
     RunControlTest() {
-        StopRequested = false;
-        LastPollTick = services.ticks;
+        control.context.LastPollTick = services.ticks;
         services.DoubleTheChanges(test::kNotSupportedCode);
         fs::create_directories(scratch.path() / "logs");
         fs::create_directories(tree);
@@ -200,7 +199,7 @@ TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
 TEST_F(RunControlTest, LocksTheWindowForTheRunAndUnlocksItInOrder) {
     File("a", 10, 1);
     bool onlyStopEnabledDuringRun = false;
-    LastPollTick = services.ticks - 51;
+    control.context.LastPollTick = services.ticks - 51;
     window.onPump = [&] {
         onlyStopEnabledDuringRun =
             window.goCaption == "Stop" && window.IsEnabled(RunControlId::bGo);
@@ -341,7 +340,7 @@ TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragment
     for (int i = 0; i < 5; ++i) {
         File("f" + std::to_string(i), 10, 400);
     }
-    LastPollTick = services.ticks - 51;
+    control.context.LastPollTick = services.ticks - 51;
     window.onPump = [&] { control.bGoClick(); };
     control.bGoClick();
     const Lines expected = {kBuilding, "FAILED: ERROR BUILDING FILE LIST! - Waiting...",
@@ -373,7 +372,7 @@ TEST_F(RunControlTest, ClickAfterStopWhileTheRunWindsDownStartsNoSecondRun) {
     EXPECT_EQ(control.FLog.Count(), 4u);
     EXPECT_EQ(control.FLog.Lines()[1], "FAILED: ERROR BUILDING FILE LIST! - Waiting...");
     EXPECT_TRUE(window.errorBoxes.empty());
-    EXPECT_EQ(CurrentRun, nullptr);
+    EXPECT_EQ(ActiveRun(), nullptr);
 
     // Once the run is over a click starts the next one.
     window.onPump = nullptr;
@@ -462,7 +461,7 @@ TEST_F(RunControlTest, StopAtTheLastFileEndsThePassNormallyButStartsNoDefragment
 
 TEST_F(RunControlTest, ExceptionInTheListingIsLoggedWithThePlatformsLastError) {
     File("a", 10, 400);
-    LastPollTick = services.ticks - 51;
+    control.context.LastPollTick = services.ticks - 51;
     bool failed = false;
     window.onPump = [&failed] {
         if (!std::exchange(failed, true)) {

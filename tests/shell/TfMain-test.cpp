@@ -1,6 +1,6 @@
 #include "ShellTesting.h"
 #include "platform/posix/DriveMapping.h"
-#include "run/RunState.h"
+#include "run/RunContext.h"
 #include "run/Ticks.h"
 #include "shell/qt/Program.h"
 #include "shell/qt/TfHelp.h"
@@ -398,7 +398,7 @@ private slots:
                     QTest::mouseClick(get<QPushButton>("bGo"), Qt::LeftButton);
             });
         // The listing's first poll pumps once 50 ms have passed since the last pump.
-        QTRY_VERIFY(TicksSince(LastPollTick) > 50);
+        QTRY_VERIFY(TicksSince(window().Core().Runs().context.LastPollTick) > 50);
         QTest::mouseClick(get<QPushButton>("bGo"), Qt::LeftButton);
 
         QVERIFY(inListing.done());

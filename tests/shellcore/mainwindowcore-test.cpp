@@ -1,7 +1,6 @@
 #include "shell/core/MainWindowCore.h"
 
 #include "run/RecordingWindow.h"
-#include "run/RunState.h"
 
 #include <gtest/gtest.h>
 

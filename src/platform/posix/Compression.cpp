@@ -15,7 +15,11 @@ void NtfsSetFileCompression(std::string_view fileName, CompressionState state) {
         SetLastSystemError(EISDIR);
         throw EJclInvalidArgument("NtfsSetFileCompression: Invalid argument <FileName>");
     }
-    ListedFile(fileName, {}).SetCompression(state);
+    SystemResult<ListedFile> file = ListedFile::Open(fileName, {});
+    const SystemStatus status =
+        file.Succeeded() ? file.Value().SetCompression(state) : file.Status();
+    if (status.Failed())
+        RaiseOSError(status.Code());
 }
 
 } // namespace tavelin

@@ -1,14 +1,11 @@
 #include "platform/FileSystem.h"
 
-#include "platform/Errors.h"
 #include "platform/FileAttributes.h"
 #include "platform/ListedFile.h"
 #include "platform/Paths.h"
-#include "platform/SystemError.h"
 #include "platform/posix/DriveMapping.h"
 #include "platform/posix/StatxAttributes.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -27,11 +24,6 @@ std::optional<std::uint32_t> attributeWord(std::string_view path) {
     return posix::AttributeWordFromStatx(status, PathNamePart(path));
 }
 
-bool fail(int code) {
-    SetLastSystemError(static_cast<std::uint32_t>(code));
-    return false;
-}
-
 } // namespace
 
 bool IsExistingDirectory(std::string_view path) {
@@ -44,21 +36,9 @@ bool IsExistingFile(std::string_view path) {
     return word && !(*word & faDirectory);
 }
 
-bool SetFileAttributeWord(std::string_view path, std::uint32_t attributes) {
-    try {
-        return ListedFile(path, {}).SetAttributes(attributes);
-    } catch (const EOSError&) {
-        return false;
-    }
-}
-
-bool DeleteFileAt(std::string_view path) {
-    const std::optional<std::string> posixPath = ToPosixPath(path);
-    if (!posixPath)
-        return fail(ENOENT);
-    if (unlink(posixPath->c_str()) != 0)
-        return fail(errno);
-    return true;
+SystemStatus SetFileAttributeWord(std::string_view path, std::uint32_t attributes) {
+    SystemResult<ListedFile> file = ListedFile::Open(path, {});
+    return file.Succeeded() ? file.Value().SetAttributes(attributes) : file.Status();
 }
 
 } // namespace tavelin

@@ -1,9 +1,7 @@
 #include "platform/ListedFile.h"
 
-#include "platform/Errors.h"
 #include "platform/FileAttributes.h"
 #include "platform/ProgramErrors.h"
-#include "platform/SystemError.h"
 #include "platform/posix/AnchoredOpen.h"
 #include "platform/posix/BtrfsCompression.h"
 #include "platform/posix/ReadOnlyJournal.h"
@@ -24,11 +22,6 @@ namespace {
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 constexpr unsigned kStatusMask = posix::kStatxMask | STATX_MNT_ID | STATX_BTIME;
-
-[[noreturn]] void raise(int code) {
-    SetLastSystemError(static_cast<std::uint32_t>(code));
-    throw EOSError(static_cast<std::uint32_t>(code));
-}
 
 std::optional<posix::BtrfsAlgorithm> algorithmFor(CompressionState state,
                                                   const posix::MountCompression& mount) {
@@ -88,28 +81,28 @@ struct ListedFile::Handle {
     int setCompression(CompressionState state) const;
 };
 
-ListedFile::ListedFile(std::string_view path, const FileIdentity& listed)
-    : m_handle(std::make_unique<Handle>()) {
-    if (const int code = posix::OpenAnchored(path, O_PATH | O_NOFOLLOW, m_handle->entry))
-        raise(code);
+SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity& listed) {
+    auto handle = std::make_unique<Handle>();
+    if (const int code = posix::OpenAnchored(path, O_PATH | O_NOFOLLOW, handle->entry))
+        return SystemStatus::FromErrno(code);
     struct statx status {};
-    if (const int code = m_handle->status(status))
-        raise(code);
+    if (const int code = handle->status(status))
+        return SystemStatus::FromErrno(code);
     if (listed.IsKnown() && posix::IdentityFromStatx(status) != listed)
-        raise(static_cast<int>(kErrorNotTheListedFile));
-    m_handle->openedStatus = status;
+        return SystemStatus::Failure(kErrorNotTheListedFile);
+    handle->openedStatus = status;
+    return ListedFile(std::move(handle));
 }
+
+ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
 
 ListedFile::~ListedFile() = default;
 ListedFile::ListedFile(ListedFile&&) noexcept = default;
 ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
-bool ListedFile::SetAttributes(std::uint32_t attributes) {
+SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     m_handle->openedStatus.reset();
-    const auto fail = [](int code) {
-        SetLastSystemError(static_cast<std::uint32_t>(code));
-        return false;
-    };
+    const auto fail = [](int code) { return SystemStatus::FromErrno(code); };
     struct statx status {};
     if (const int code = m_handle->status(status))
         return fail(code);
@@ -124,15 +117,15 @@ bool ListedFile::SetAttributes(std::uint32_t attributes) {
         // permission the owner gives the file again.
         if ((mode & kWriteBits) == 0) {
             posix::ForgetAddedWritePermission(identity);
-            return true;
+            return {};
         }
         if (const int code = m_handle->changeMode(mode & ~kWriteBits))
             return fail(code);
         posix::ForgetAddedWritePermission(identity);
-        return true;
+        return {};
     }
     if ((mode & kWriteBits) != 0)
-        return true;
+        return {};
     posix::AddedWritePermission change{
         identity, 0, 0, mode, mode | S_IWUSR, posix::PathOfDescriptor(m_handle->entry)};
     if (status.stx_mask & STATX_BTIME) {
@@ -145,7 +138,7 @@ bool ListedFile::SetAttributes(std::uint32_t attributes) {
         posix::ForgetAddedWritePermission(identity);
         return fail(code);
     }
-    return true;
+    return {};
 }
 
 int ListedFile::Handle::setCompression(CompressionState state) const {
@@ -186,9 +179,10 @@ int ListedFile::Handle::setCompression(CompressionState state) const {
     return posix::DecompressInPlace(file.get());
 }
 
-void ListedFile::SetCompression(CompressionState state) {
+SystemStatus ListedFile::SetCompression(CompressionState state) {
     if (const int code = m_handle->setCompression(state))
-        raise(code);
+        return SystemStatus::FromErrno(code);
+    return {};
 }
 
 } // namespace tavelin

@@ -1,6 +1,5 @@
 #include "platform/FileSystem.h"
 
-#include "platform/SystemError.h"
 #include "platform/win32/Utf16.h"
 
 #include <optional>
@@ -20,11 +19,6 @@ std::optional<DWORD> attributeWord(std::string_view path) {
     return word;
 }
 
-bool fail(DWORD code) {
-    SetLastSystemError(code);
-    return false;
-}
-
 } // namespace
 
 bool IsExistingDirectory(std::string_view path) {
@@ -37,22 +31,13 @@ bool IsExistingFile(std::string_view path) {
     return word && !(*word & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SetFileAttributeWord(std::string_view path, std::uint32_t attributes) {
+SystemStatus SetFileAttributeWord(std::string_view path, std::uint32_t attributes) {
     const std::optional<std::wstring> text = win32::SystemPathText(path);
     if (!text)
-        return fail(ERROR_INVALID_NAME);
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
     if (!SetFileAttributesW(text->c_str(), attributes))
-        return fail(GetLastError());
-    return true;
-}
-
-bool DeleteFileAt(std::string_view path) {
-    const std::optional<std::wstring> text = win32::SystemPathText(path);
-    if (!text)
-        return fail(ERROR_INVALID_NAME);
-    if (!DeleteFileW(text->c_str()))
-        return fail(GetLastError());
-    return true;
+        return SystemStatus::Failure(GetLastError());
+    return {};
 }
 
 } // namespace tavelin

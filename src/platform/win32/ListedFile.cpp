@@ -1,6 +1,9 @@
 #include "platform/ListedFile.h"
 
+#include "platform/Compression.h"
+#include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemError.h"
 
 #include <string>
 
@@ -12,19 +15,29 @@ struct ListedFile::Handle {
     std::string path;
 };
 
-ListedFile::ListedFile(std::string_view path, const FileIdentity&)
-    : m_handle(std::make_unique<Handle>(Handle{std::string(path)})) {}
+SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity&) {
+    return ListedFile(std::make_unique<Handle>(Handle{std::string(path)}));
+}
+
+ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
 
 ListedFile::~ListedFile() = default;
 ListedFile::ListedFile(ListedFile&&) noexcept = default;
 ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
-bool ListedFile::SetAttributes(std::uint32_t attributes) {
+SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     return SetFileAttributeWord(m_handle->path, attributes);
 }
 
-void ListedFile::SetCompression(CompressionState state) {
-    NtfsSetFileCompression(m_handle->path, state);
+SystemStatus ListedFile::SetCompression(CompressionState state) {
+    try {
+        NtfsSetFileCompression(m_handle->path, state);
+    } catch (const EOSError& error) {
+        return SystemStatus::Failure(error.ErrorCode());
+    } catch (const Exception&) {
+        return SystemStatus::Failure(LastSystemError());
+    }
+    return {};
 }
 
 } // namespace tavelin

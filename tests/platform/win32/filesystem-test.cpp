@@ -63,32 +63,16 @@ TEST_F(Win32FileSystemTest, AttributeWordIsStoredAsGiven) {
     for (const std::uint32_t word : {faReadOnly | faArchive, faHidden | faSysFile | faArchive,
                                      faReadOnly | faHidden | faSysFile | faArchive, faArchive}) {
         SCOPED_TRACE(word);
-        SetLastSystemError(12345);
-        EXPECT_TRUE(SetFileAttributeWord(at("file.txt"), word));
+        EXPECT_TRUE(SetFileAttributeWord(at("file.txt"), word).Succeeded());
         EXPECT_EQ(GetFileAttributesW(file.c_str()), word);
-        EXPECT_EQ(LastSystemError(), 12345u) << "set although nothing failed";
     }
-    EXPECT_TRUE(SetFileAttributeWord(at(m_wideName), faHidden | faArchive));
+    EXPECT_TRUE(SetFileAttributeWord(at(m_wideName), faHidden | faArchive).Succeeded());
     EXPECT_EQ(
         GetFileAttributesW((m_root.path() / L"\u65e5\u672c \u0395\u03bb \U0001F600.txt").c_str()),
         faHidden | faArchive);
 
-    EXPECT_FALSE(SetFileAttributeWord(at("missing"), faReadOnly));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
-}
-
-TEST_F(Win32FileSystemTest, DeleteFileAtRemovesFilesOnly) {
-    SetLastSystemError(12345);
-    EXPECT_TRUE(DeleteFileAt(at("file.txt")));
-    EXPECT_FALSE(fs::exists(m_root.path() / "file.txt"));
-    EXPECT_TRUE(DeleteFileAt(at(m_wideName)));
-    EXPECT_EQ(LastSystemError(), 12345u) << "set although nothing failed";
-
-    EXPECT_FALSE(DeleteFileAt(at("folder")));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(fs::is_directory(m_root.path() / "folder"));
-    EXPECT_FALSE(DeleteFileAt(at("file.txt")));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(SetFileAttributeWord(at("missing"), faReadOnly),
+              SystemStatus::Failure(ERROR_FILE_NOT_FOUND));
 }
 
 } // namespace

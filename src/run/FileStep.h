@@ -1,0 +1,42 @@
+#pragma once
+
+#include "filelist/StringList.h"
+#include "platform/SystemStatus.h"
+#include "run/FileDecision.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace tavelin {
+
+// Where a file's step failed.
+enum class StepStage : std::uint8_t { Opening, ClearingReadOnly, Changing, RestoringReadOnly };
+
+// What one file's step came to: success, or the first failure and where it arose.
+struct FileStepResult {
+    SystemStatus status;
+    StepStage stage = StepStage::Opening;
+
+    bool Succeeded() const noexcept { return status.Succeeded(); }
+};
+
+// What a file's step tells its caller as it goes, on the step's thread.
+struct FileStepObserver {
+    // Once the file is opened and checked to be the listed one, or failed
+    // to be, before anything is changed.
+    std::function<void(SystemStatus)> opened;
+    // Once the file is ready for its change (opened, checked and writable),
+    // right before the change.
+    std::function<void()> ready;
+};
+
+// One listed file's whole step on the system, the only place it is written:
+// opened by its path and checked to be the very file listed, made writable
+// if it was listed read-only, its compression changed as decided (nothing
+// for FileChange::None), and made read-only again whatever the change came
+// to. The change goes through RunServices. Safe on any thread.
+FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& record,
+                           FileChange change, const FileStepObserver& observer = {});
+
+} // namespace tavelin
