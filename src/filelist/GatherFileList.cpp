@@ -27,17 +27,6 @@ unsigned folderReadAheadThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
-// Keeps the list in its update state for as long as it lives.
-class UpdateScope {
-public:
-    explicit UpdateScope(TStringList& list) noexcept : m_list(list) { m_list.BeginUpdate(); }
-    ~UpdateScope() { m_list.EndUpdate(); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
-
-private:
-    TStringList& m_list;
-};
 
 bool isWalkedFolder(const TSearchRec& entry) {
     if (entry.EntryName == "." || entry.EntryName == "..")
@@ -228,10 +217,6 @@ bool GatherFileListReadingAhead(unsigned readAheadThreads, std::string_view Path
                                 TFileAbortFunc AbortFunc) {
     const std::string nameMask = PathNamePart(PathMask);
     const std::string rootFolder = PathDirPart(PathMask);
-    const UpdateScope updating(ResultList);
-    // Declared after the update scope, so the folder list, the open search
-    // and the reading threads are gone before the list leaves its update
-    // state, also on an error.
     Gatherer gatherer(AttrSet, ResultList, MatchMode, ListOptions, FilterFunc, AbortFunc);
     gatherer.folderList().Add(rootFolder);
     if (ListOptions & lfRecurse)

@@ -102,17 +102,4 @@ const TCustomSearchRecObj* TStringList::Objects(std::size_t index) const {
     return entry.hasRecord ? &entry.record : nullptr;
 }
 
-void TStringList::BeginUpdate() noexcept {
-    ++m_updateCount;
-}
-
-void TStringList::EndUpdate() noexcept {
-    if (m_updateCount > 0)
-        --m_updateCount;
-}
-
-int TStringList::UpdateCount() const noexcept {
-    return m_updateCount;
-}
-
 } // namespace tavelin

@@ -38,17 +38,11 @@ public:
     // Null when the entry has no record.
     const TCustomSearchRecObj* Objects(std::size_t index) const;
 
-    // Holds back change notifications; nests. UpdateCount() is 0 outside.
-    void BeginUpdate() noexcept;
-    void EndUpdate() noexcept;
-    int UpdateCount() const noexcept;
-
 private:
     struct Storage;
     // Defined by the implementation; kept behind a pointer so its layout can
     // change for memory without touching callers.
     std::unique_ptr<Storage> m_storage;
-    int m_updateCount = 0;
 };
 
 } // namespace tavelin

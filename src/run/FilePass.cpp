@@ -88,7 +88,7 @@ private:
         } else {
             // A read-only file's line waits until it is known to be the file listed.
             if (readOnly) {
-                if (const SystemStatus opened = m_changes.WaitForOpening(pumpIfDue());
+                if (const SystemStatus opened = m_changes.WaitForOpening(m_pumpWhileWaiting);
                     opened.Failed()) {
                     ShowError(index, path, opened);
                     return;
@@ -99,7 +99,7 @@ private:
             ShowAndLog(index, lineOf(decision.change), path);
             if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue())
                 RefreshDisplay();
-            if (const FileStepResult result = m_changes.WaitForChange(pumpIfDue());
+            if (const FileStepResult result = m_changes.WaitForChange(m_pumpWhileWaiting);
                 !result.Succeeded()) {
                 ShowError(index, path, result.status);
                 return;
@@ -161,10 +161,6 @@ private:
             Pump();
     }
 
-    std::function<void()> pumpIfDue() {
-        return [this] { PumpIfDue(); };
-    }
-
     void Pump() {
         m_window.PumpMessages();
         m_lastPumpTick = RunTicks();
@@ -186,6 +182,8 @@ private:
     const std::string m_lastIndex;
     ChangesAhead m_changes;
     std::uint32_t m_lastPumpTick;
+    // What the pass does while it waits for a step.
+    const std::function<void()> m_pumpWhileWaiting = [this] { PumpIfDue(); };
     bool m_figuresDue = false;
     bool m_stopSeen = false;
     // Once Stop is seen: the last file whose step had started, if any.

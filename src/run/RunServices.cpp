@@ -7,12 +7,12 @@ namespace tavelin {
 
 namespace {
 
-// Each file's change waits on the disk and on btrfs's compression workers,
-// so several in flight keep both busy. With only as many files ahead as
-// there are worker threads, the workers idled behind every large file until
-// the pass had logged it; with 16 ahead they go on with the small files that
-// follow, and a run over 8,000 files took 0.85 to 0.90 of the time it took
-// with 4 (64 ahead was no faster). bench/run's README has the figures.
+// Each file's step waits on the disk and on btrfs's compression workers, so
+// several in flight keep both busy. With only as many files ahead as there
+// were worker threads, the workers idled behind every large file until the
+// pass had logged it; with 16 ahead they go on with the small files that
+// follow, and a run over 8,000 files took 0.85 to 0.90 of the time (64 ahead
+// was no faster). bench/run's README has the figures.
 constexpr unsigned kFilesInFlight = 16;
 
 const RunServices platformServices;

@@ -343,7 +343,6 @@ TEST_F(GatherFileListReadAheadTest, ErrorInTheWalkLeavesNoThreadOrDescriptorBehi
         EXPECT_THROW(GatherFileListReadingAhead(8, "C:\\t\\*", 63, list, TAttrMatchMode::mmCustom,
                                                 kRunOptions, "", filesOnly, scriptedAbort),
                      std::runtime_error);
-        EXPECT_EQ(list.UpdateCount(), 0);
         EXPECT_EQ(threadCount(), threadsBefore) << failingCall;
         EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore) << failingCall;
     }

@@ -266,7 +266,6 @@ TEST_F(GatherFileListTest, FolderMaskStarListsEveryFolderAndBlankIsAnError) {
         EXPECT_STREQ(error.what(), "Search string cannot be blank");
     }
     EXPECT_EQ(texts(blank), std::vector<std::string>{"kept"});
-    EXPECT_EQ(blank.UpdateCount(), 0);
     EXPECT_EQ(g_abortCalls, walkEntries(root()));
 }
 
@@ -401,7 +400,6 @@ TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
                  std::runtime_error);
     ASSERT_EQ(list.Count(), 2u);
     EXPECT_NE(list.Objects(1), nullptr);
-    EXPECT_EQ(list.UpdateCount(), 0);
     EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
 
     g_abortAnswer = [](int call) -> bool {
@@ -415,7 +413,6 @@ TEST_F(GatherFileListTest, ErrorsPassThroughWithTheSearchClosedAndEntriesKept) {
                                 nullptr, scriptedAbort),
                  std::runtime_error);
     EXPECT_EQ(walking.Count(), 0u);
-    EXPECT_EQ(walking.UpdateCount(), 0);
     EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
 }
 

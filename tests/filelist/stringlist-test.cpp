@@ -86,17 +86,5 @@ TEST(TStringList, MovedListKeepsItsEntriesAndTheSourceStartsAfresh) {
     EXPECT_EQ(assigned.Strings(0), "first");
 }
 
-TEST(TStringList, UpdateStateNestsAndNeverGoesBelowZero) {
-    TStringList list;
-    list.BeginUpdate();
-    list.BeginUpdate();
-    EXPECT_EQ(list.UpdateCount(), 2);
-    list.EndUpdate();
-    EXPECT_EQ(list.UpdateCount(), 1);
-    list.EndUpdate();
-    list.EndUpdate();
-    EXPECT_EQ(list.UpdateCount(), 0);
-}
-
 } // namespace
 } // namespace tavelin

@@ -1,0 +1,103 @@
+// The failures of a file's step that only Linux lets a test provoke: the
+// immutable flag refuses even root a change of permissions, and inode
+// numbers show a file replaced since the listing.
+#include "FakeRunServices.h"
+#include "platform/FileAttributes.h"
+#include "platform/ProgramErrors.h"
+#include "run/FileStep.h"
+#include "support/FileWriting.h"
+#include "support/OwnStateFolder.h"
+#include "support/ProgramFolder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms kReadOnly = fs::perms(0444);
+
+fs::perms PermissionsOf(const fs::path& file) {
+    return fs::status(file).permissions() & fs::perms::mask;
+}
+
+// Sets or clears the immutable flag, which needs root.
+void SetImmutable(const fs::path& file, bool immutable) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    ASSERT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    close(fd);
+}
+
+class FileStepPosix : public ::testing::Test {
+protected:
+    FileStepPosix() { services.DoubleTheChanges(); }
+
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the immutable flag needs root";
+        test::WriteFile(file, "data");
+        fs::permissions(file, kReadOnly);
+    }
+
+    void TearDown() override {
+        if (fs::exists(file))
+            SetImmutable(file, false);
+    }
+
+    FileStepResult Step(const FileStepObserver& observer = {}) {
+        return RunFileStep(folder.text() + "file", record, FileChange::Compress, observer);
+    }
+
+    const test::TempDir scratch;
+    const test::ProgramFolder folder{scratch.path()};
+    const test::OwnStateFolder stateFolder;
+    const fs::path file = scratch.path() / "file";
+    test::FakeRunServices services;
+    TCustomSearchRecObj record{4, {}, faReadOnly | faArchive, {}};
+};
+
+TEST_F(FileStepPosix, ReadOnlyThatCannotBeClearedFailsBeforeAnyChange) {
+    SetImmutable(file, true);
+    const FileStepResult result = Step();
+    EXPECT_EQ(result.status, SystemStatus::FromErrno(EPERM));
+    EXPECT_EQ(result.stage, StepStage::ClearingReadOnly);
+    EXPECT_TRUE(services.Changes().empty());
+    EXPECT_EQ(PermissionsOf(file), kReadOnly);
+}
+
+TEST_F(FileStepPosix, ReadOnlyThatCannotBeRestoredIsReportedAfterTheChange) {
+    const FileStepResult result =
+        Step({.opened = {}, .ready = [this] { SetImmutable(file, true); }});
+    EXPECT_EQ(result.status, SystemStatus::FromErrno(EPERM));
+    EXPECT_EQ(result.stage, StepStage::RestoringReadOnly);
+    EXPECT_EQ(services.Changes().size(), 1u);
+}
+
+TEST_F(FileStepPosix, FileReplacedSinceTheListingIsLeftAlone) {
+    struct stat listed {};
+    ASSERT_EQ(stat(file.c_str(), &listed), 0);
+    record.ListedIdentity = {static_cast<std::uint64_t>(listed.st_dev),
+                             static_cast<std::uint64_t>(listed.st_ino) + 1};
+    const FileStepResult result = Step();
+    EXPECT_EQ(result.status, SystemStatus::Failure(kErrorNotTheListedFile));
+    EXPECT_EQ(result.stage, StepStage::Opening);
+    EXPECT_TRUE(services.Changes().empty());
+    EXPECT_EQ(PermissionsOf(file), kReadOnly);
+}
+
+} // namespace
+} // namespace tavelin
