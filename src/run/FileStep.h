@@ -14,7 +14,7 @@ namespace tavelin {
 enum class StepStage : std::uint8_t { Opening, ClearingReadOnly, Changing, RestoringReadOnly };
 
 // What one file's step came to: success, or the first failure and where it arose.
-struct FileStepResult {
+struct [[nodiscard]] FileStepResult {
     SystemStatus status;
     StepStage stage = StepStage::Opening;
 
