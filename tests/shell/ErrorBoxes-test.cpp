@@ -2,7 +2,7 @@
 #include "platform/Errors.h"
 #include "shell/core/EscapedError.h"
 #include "shell/qt/ErrorBoxes.h"
-#include "shell/qt/EventHandler.h"
+#include "shell/core/EventHandler.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -63,7 +63,7 @@ private slots:
 
     void errorBoxShowsMessageAndCaptionWithOneOkAndNoIcon() {
         BoxCloser closer;
-        ShowErrorBox(nullptr, "Please enter a valid number of days.  For example, 90.",
+        qt::ShowErrorBox(nullptr, "Please enter a valid number of days.  For example, 90.",
                      "Tavelin - Error");
         QCOMPARE(closer.boxes().size(), 1u);
         const SeenBox& box = closer.boxes().front();
@@ -76,7 +76,7 @@ private slots:
 
     void errorBoxShowsMarkupAsTyped() {
         BoxCloser closer;
-        ShowErrorBox(nullptr, "<b>C:\\x</b>", "Tavelin - Error");
+        qt::ShowErrorBox(nullptr, "<b>C:\\x</b>", "Tavelin - Error");
         QCOMPARE(closer.boxes().size(), 1u);
         QCOMPARE(closer.boxes().front().text, "<b>C:\\x</b>");
     }

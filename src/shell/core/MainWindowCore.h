@@ -42,8 +42,8 @@ public:
     // The close box asks the program to end; the window stays as it is.
     void CloseBoxClicked();
 
-    // The run's state: FLog, FAutoRun and FTotalListedBytes.
-    RunControl& Runs() { return m_run; }
+    // The window's run, with its state: FLog, FAutoRun and FTotalListedBytes.
+    RunControl& Run() { return m_run; }
     // True until an activation finds "/autorun" in the first parameter.
     bool FFirstActivation = true;
 

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 namespace {
 
@@ -33,9 +33,9 @@ void ToolWindow::showEvent(QShowEvent* event) {
 QPoint CentredOnDesktop(QSize outerSize) {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const ScreenPoint place =
-        CentredOnDesktop({desktop.left(), desktop.top(), desktop.width(), desktop.height()},
+        tavelin::CentredOnDesktop({desktop.left(), desktop.top(), desktop.width(), desktop.height()},
                          outerSize.width(), outerSize.height());
     return QPoint(place.x, place.y);
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

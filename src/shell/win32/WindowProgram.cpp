@@ -1,16 +1,16 @@
-#include "shell/win32/Program.h"
+#include "shell/core/WindowProgram.h"
 
 #include "shell/core/ProgramStart.h"
+#include "shell/core/ProgramWindows.h"
 #include "shell/win32/ApplicationWindow.h"
 #include "shell/win32/MessagePump.h"
 #include "shell/win32/TfHelp.h"
 #include "shell/win32/TfMain.h"
 
-#include <memory>
 #include <optional>
 #include <utility>
 
-namespace tavelin::win32 {
+namespace tavelin {
 
 namespace {
 
@@ -22,43 +22,35 @@ public:
     void SetApplicationTitle(std::string_view title) override { m_application.emplace(title); }
 
     void CreateMainWindow() override {
-        m_main = std::make_unique<TfMain>(std::move(m_commandLine), std::move(m_logFolder));
-        fMain = m_main.get();
+        m_windows.CreateMain(std::move(m_commandLine), std::move(m_logFolder));
     }
 
-    void CreateHiddenHelpWindow() override {
-        m_help = std::make_unique<TfHelp>();
-        fHelp = m_help.get();
-    }
+    void CreateHiddenHelpWindow() override { m_windows.CreateHelp(); }
 
     void RunMessageLoop() override {
         // The first activation comes while the window is shown, and with
         // "/autorun" the whole run happens inside it.
-        m_main->Show();
+        m_windows.Main().Show();
         win32::RunMessageLoop();
     }
 
     void DestroyWindows() override {
-        fHelp = nullptr;
-        m_help.reset();
-        fMain = nullptr;
-        m_main.reset();
+        m_windows.Destroy();
         m_application.reset();
     }
 
 private:
     CommandLine m_commandLine;
     std::string m_logFolder;
-    std::optional<ApplicationWindow> m_application;
-    std::unique_ptr<TfMain> m_main;
-    std::unique_ptr<TfHelp> m_help;
+    std::optional<win32::ApplicationWindow> m_application;
+    ProgramWindows<TfMain, TfHelp> m_windows;
 };
 
 } // namespace
 
-int RunProgram(CommandLine commandLine, std::string logFolder) {
+int RunWindowProgram(CommandLine commandLine, std::string logFolder) {
     Win32Program program(std::move(commandLine), std::move(logFolder));
-    return tavelin::RunProgram(program);
+    return RunInStartUpOrder(program);
 }
 
-} // namespace tavelin::win32
+} // namespace tavelin

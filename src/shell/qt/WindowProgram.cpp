@@ -1,8 +1,8 @@
-#include "shell/qt/Program.h"
+#include "shell/core/WindowProgram.h"
 
 #include "platform/posix/StopSignalDescriptor.h"
-#include "shell/core/MainWindowCore.h"
 #include "shell/core/ProgramStart.h"
+#include "shell/core/ProgramWindows.h"
 #include "shell/qt/QtText.h"
 #include "shell/qt/TfHelp.h"
 #include "shell/qt/TfMain.h"
@@ -15,34 +15,6 @@
 
 namespace tavelin {
 
-ProgramWindows::ProgramWindows() = default;
-
-ProgramWindows::ProgramWindows(CommandLine commandLine, std::string logFolder) {
-    CreateMain(std::move(commandLine), std::move(logFolder));
-    CreateHelp();
-}
-
-ProgramWindows::~ProgramWindows() {
-    Destroy();
-}
-
-void ProgramWindows::CreateMain(CommandLine commandLine, std::string logFolder) {
-    m_main = std::make_unique<TfMain>(std::move(commandLine), std::move(logFolder));
-    fMain = m_main.get();
-}
-
-void ProgramWindows::CreateHelp() {
-    m_help = std::make_unique<TfHelp>();
-    fHelp = m_help.get();
-}
-
-void ProgramWindows::Destroy() {
-    fHelp = nullptr;
-    m_help.reset();
-    fMain = nullptr;
-    m_main.reset();
-}
-
 namespace {
 
 class QtProgram : public ProgramShell {
@@ -51,7 +23,7 @@ public:
         : m_commandLine(std::move(commandLine)), m_logFolder(std::move(logFolder)) {}
 
     void SetApplicationTitle(std::string_view title) override {
-        QCoreApplication::setApplicationName(qText(title));
+        QCoreApplication::setApplicationName(qt::qText(title));
     }
 
     void CreateMainWindow() override {
@@ -85,14 +57,14 @@ public:
 private:
     CommandLine m_commandLine;
     std::string m_logFolder;
-    ProgramWindows m_windows;
+    ProgramWindows<TfMain, TfHelp> m_windows;
 };
 
 } // namespace
 
-int RunProgram(CommandLine commandLine, std::string logFolder) {
+int RunWindowProgram(CommandLine commandLine, std::string logFolder) {
     QtProgram program(std::move(commandLine), std::move(logFolder));
-    return RunProgram(program);
+    return RunInStartUpOrder(program);
 }
 
 } // namespace tavelin
