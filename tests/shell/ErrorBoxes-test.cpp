@@ -1,8 +1,8 @@
 #include "ShellTesting.h"
 #include "platform/Errors.h"
 #include "shell/core/EscapedError.h"
-#include "shell/qt/ErrorBoxes.h"
 #include "shell/core/EventHandler.h"
+#include "shell/qt/ErrorBoxes.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -64,7 +64,7 @@ private slots:
     void errorBoxShowsMessageAndCaptionWithOneOkAndNoIcon() {
         BoxCloser closer;
         qt::ShowErrorBox(nullptr, "Please enter a valid number of days.  For example, 90.",
-                     "Tavelin - Error");
+                         "Tavelin - Error");
         QCOMPARE(closer.boxes().size(), 1u);
         const SeenBox& box = closer.boxes().front();
         QCOMPARE(box.caption, "Tavelin - Error");

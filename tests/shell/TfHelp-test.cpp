@@ -28,7 +28,8 @@ class TfHelpTest : public QObject {
     void openWindowsOnDrive(const std::filesystem::path& driveRoot) {
         m_windows.reset();
         SetDriveRoot(driveRoot.string());
-        m_windows = std::make_unique<ProgramWindows<TfMain, TfHelp>>(CommandLine({"Tavelin"}), "C:\\");
+        m_windows =
+            std::make_unique<ProgramWindows<TfMain, TfHelp>>(CommandLine({"Tavelin"}), "C:\\");
     }
 
     TfMain& mainWindow() { return m_windows->Main(); }

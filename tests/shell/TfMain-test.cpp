@@ -38,7 +38,8 @@ class TfMainTest : public QObject {
         m_driveRoot = driveRoot;
         SetDriveRoot(driveRoot.string());
         std::filesystem::create_directories(driveRoot / "log");
-        m_windows = std::make_unique<ProgramWindows<TfMain, TfHelp>>(CommandLine({"Tavelin"}), "C:\\log\\");
+        m_windows =
+            std::make_unique<ProgramWindows<TfMain, TfHelp>>(CommandLine({"Tavelin"}), "C:\\log\\");
     }
 
     TfMain& window() { return m_windows->Main(); }

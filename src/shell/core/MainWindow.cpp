@@ -8,8 +8,7 @@
 namespace tavelin {
 
 MainWindow::MainWindow(CommandLine commandLine, std::string logFolder)
-    : m_caption(kMainWindow.caption), m_core(*this, std::move(commandLine), std::move(logFolder)) {
-}
+    : m_caption(kMainWindow.caption), m_core(*this, std::move(commandLine), std::move(logFolder)) {}
 
 std::string MainWindow::Caption() const {
     return m_caption;

@@ -32,9 +32,9 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 QPoint CentredOnDesktop(QSize outerSize) {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    const ScreenPoint place =
-        tavelin::CentredOnDesktop({desktop.left(), desktop.top(), desktop.width(), desktop.height()},
-                         outerSize.width(), outerSize.height());
+    const ScreenPoint place = tavelin::CentredOnDesktop(
+        {desktop.left(), desktop.top(), desktop.width(), desktop.height()}, outerSize.width(),
+        outerSize.height());
     return QPoint(place.x, place.y);
 }
 
