@@ -134,7 +134,7 @@ void ToolWindow::CreateControls() {
             GetModuleHandleW(nullptr), nullptr);
         const HFONT font = entry->fontPixels != 0 ? tahoma(entry->fontPixels) : m_font;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        m_controls.push_back({entry, control, font});
+        m_controls.push_back({entry, control, font, {}});
         switch (entry->kind) {
         case ControlKind::Label:
             SetLabelText(control, entry->text);
