@@ -3,6 +3,7 @@
 #include "shell/core/CommandLine.h"
 #include "shell/core/MainWindow.h"
 #include "shell/core/MainWindowCore.h"
+#include "shell/core/ProgramStart.h"
 
 #include <memory>
 #include <string>
@@ -47,6 +48,30 @@ public:
 private:
     std::unique_ptr<MainType> m_main;
     std::unique_ptr<HelpType> m_help;
+};
+
+// The part of the program's start that is the same with every widget
+// library: the windows are created and destroyed as ProgramWindows. The
+// shell adds the application's title and the message loop.
+template <typename MainType, typename HelpType>
+class ProgramShellWithWindows : public ProgramShell {
+public:
+    ProgramShellWithWindows(CommandLine commandLine, std::string logFolder)
+        : m_commandLine(std::move(commandLine)), m_logFolder(std::move(logFolder)) {}
+
+    void CreateMainWindow() override {
+        m_windows.CreateMain(std::move(m_commandLine), std::move(m_logFolder));
+    }
+    void CreateHiddenHelpWindow() override { m_windows.CreateHelp(); }
+    void DestroyWindows() override { m_windows.Destroy(); }
+
+protected:
+    MainType& Main() { return m_windows.Main(); }
+
+private:
+    CommandLine m_commandLine;
+    std::string m_logFolder;
+    ProgramWindows<MainType, HelpType> m_windows;
 };
 
 } // namespace tavelin

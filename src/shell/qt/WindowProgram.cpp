@@ -1,7 +1,6 @@
 #include "shell/core/WindowProgram.h"
 
 #include "platform/posix/StopSignalDescriptor.h"
-#include "shell/core/ProgramStart.h"
 #include "shell/core/ProgramWindows.h"
 #include "shell/qt/QtText.h"
 #include "shell/qt/TfHelp.h"
@@ -17,23 +16,16 @@ namespace tavelin {
 
 namespace {
 
-class QtProgram : public ProgramShell {
+class QtProgram : public ProgramShellWithWindows<TfMain, TfHelp> {
 public:
-    QtProgram(CommandLine commandLine, std::string logFolder)
-        : m_commandLine(std::move(commandLine)), m_logFolder(std::move(logFolder)) {}
+    using ProgramShellWithWindows::ProgramShellWithWindows;
 
     void SetApplicationTitle(std::string_view title) override {
         QCoreApplication::setApplicationName(qt::qText(title));
     }
 
-    void CreateMainWindow() override {
-        m_windows.CreateMain(std::move(m_commandLine), std::move(m_logFolder));
-    }
-
-    void CreateHiddenHelpWindow() override { m_windows.CreateHelp(); }
-
     void RunMessageLoop() override {
-        TfMain& main = m_windows.Main();
+        TfMain& main = Main();
         // A request to end the program ends it once a run in progress has
         // stopped; the run itself sees the request as a click on Stop.
         std::optional<QSocketNotifier> stopSignal;
@@ -51,13 +43,6 @@ public:
         main.activateWindow();
         QApplication::exec();
     }
-
-    void DestroyWindows() override { m_windows.Destroy(); }
-
-private:
-    CommandLine m_commandLine;
-    std::string m_logFolder;
-    ProgramWindows<TfMain, TfHelp> m_windows;
 };
 
 } // namespace
