@@ -1,40 +1,13 @@
 #include "RecordingWindow.h"
 
+#include "shell/core/RunControlNames.h"
+
 #include <cerrno>
 
 namespace tavelin::test {
 
-namespace {
-constexpr RunControlId kAllControls[] = {RunControlId::bViewLog,      RunControlId::bHelp,
-                                         RunControlId::bGo,           RunControlId::cDoCompress,
-                                         RunControlId::cDoDecompress, RunControlId::cDoDefrag,
-                                         RunControlId::ePath,         RunControlId::eDays};
-}
-
-std::string_view ControlName(RunControlId control) {
-    switch (control) {
-    case RunControlId::bViewLog:
-        return "bViewLog";
-    case RunControlId::bHelp:
-        return "bHelp";
-    case RunControlId::bGo:
-        return "bGo";
-    case RunControlId::cDoCompress:
-        return "cDoCompress";
-    case RunControlId::cDoDecompress:
-        return "cDoDecompress";
-    case RunControlId::cDoDefrag:
-        return "cDoDefrag";
-    case RunControlId::ePath:
-        return "ePath";
-    case RunControlId::eDays:
-        return "eDays";
-    }
-    return "?";
-}
-
 RecordingWindow::RecordingWindow() {
-    for (const RunControlId control : kAllControls) {
+    for (const auto& [control, name] : kRunControlNames) {
         m_enabled[control] = true;
     }
 }
@@ -99,7 +72,7 @@ void RecordingWindow::SetGoCaption(std::string_view text) {
 
 void RecordingWindow::SetControlEnabled(RunControlId control, bool enabled) {
     m_enabled[control] = enabled;
-    Record((enabled ? "enable " : "disable ") + std::string(ControlName(control)));
+    Record((enabled ? "enable " : "disable ") + std::string(RunControlName(control)));
 }
 
 std::string RecordingWindow::PathText() const {

@@ -77,6 +77,4 @@ private:
     std::map<RunControlId, bool> m_enabled;
 };
 
-std::string_view ControlName(RunControlId control);
-
 } // namespace tavelin::test

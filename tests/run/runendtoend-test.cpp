@@ -12,7 +12,7 @@
 #include "support/FileAge.h"
 #include "support/FileProbe.h"
 #include "support/RecordingPrograms.h"
-#include "support/RunProgram.h"
+#include "support/RunCollectingOutput.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -101,7 +101,7 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
     fs::create_directories(noCow.parent_path());
     test::WriteFile(noCow, "");
     std::string output;
-    ASSERT_EQ(test::RunProgram({"chattr", "+C", noCow.string()}, output), 0) << output;
+    ASSERT_EQ(test::RunCollectingOutput({"chattr", "+C", noCow.string()}, output), 0) << output;
     test::AppendToFile(noCow, test::CompressibleText(100'000));
     test::SetAgeInDays(noCow, 100);
     const fs::path fifo = tree / "fifo";
@@ -282,7 +282,7 @@ std::string SpaceTaken(const std::vector<fs::path>& entries) {
     for (const fs::path& entry : entries)
         command.push_back(entry.string());
     std::string output;
-    EXPECT_EQ(test::RunProgram(command, output), 0) << output;
+    EXPECT_EQ(test::RunCollectingOutput(command, output), 0) << output;
     return output;
 }
 
@@ -298,7 +298,8 @@ TEST(RunEndToEnd, FilesSharingTheirDataKeepItSharedAndAreReportedSo) {
     const fs::path tree = volume / "tree";
     const fs::path outside = btrfs->path() / "outside";
     std::string output;
-    ASSERT_EQ(test::RunProgram({"btrfs", "subvolume", "create", volume.string()}, output), 0)
+    ASSERT_EQ(test::RunCollectingOutput({"btrfs", "subvolume", "create", volume.string()}, output),
+              0)
         << output;
     fs::create_directories(tree);
     fs::create_directories(outside);
@@ -307,9 +308,9 @@ TEST(RunEndToEnd, FilesSharingTheirDataKeepItSharedAndAreReportedSo) {
         test::SetAgeInDays(file, ageInDays);
     };
     const auto reflink = [&](const fs::path& from, const fs::path& to) {
-        ASSERT_EQ(test::RunProgram({"cp", "--reflink=always", "--preserve=timestamps",
-                                    from.string(), to.string()},
-                                   output),
+        ASSERT_EQ(test::RunCollectingOutput({"cp", "--reflink=always", "--preserve=timestamps",
+                                             from.string(), to.string()},
+                                            output),
                   0)
             << output;
     };
@@ -318,9 +319,9 @@ TEST(RunEndToEnd, FilesSharingTheirDataKeepItSharedAndAreReportedSo) {
     NtfsSetFileCompression("C:\\volume\\tree\\young compressed in the snapshot",
                            CompressionState::Default);
     test::SetAgeInDays(tree / "young compressed in the snapshot", 1);
-    ASSERT_EQ(test::RunProgram({"btrfs", "subvolume", "snapshot", volume.string(),
-                                (btrfs->path() / "snapshot").string()},
-                               output),
+    ASSERT_EQ(test::RunCollectingOutput({"btrfs", "subvolume", "snapshot", volume.string(),
+                                         (btrfs->path() / "snapshot").string()},
+                                        output),
               0)
         << output;
     write(tree / "old reflinked", 100);

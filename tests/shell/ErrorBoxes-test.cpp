@@ -1,8 +1,8 @@
 #include "ShellTesting.h"
 #include "platform/Errors.h"
 #include "shell/core/EscapedError.h"
+#include "shell/core/EventHandler.h"
 #include "shell/qt/ErrorBoxes.h"
-#include "shell/qt/EventHandler.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -63,8 +63,8 @@ private slots:
 
     void errorBoxShowsMessageAndCaptionWithOneOkAndNoIcon() {
         BoxCloser closer;
-        ShowErrorBox(nullptr, "Please enter a valid number of days.  For example, 90.",
-                     "Tavelin - Error");
+        qt::ShowErrorBox(nullptr, "Please enter a valid number of days.  For example, 90.",
+                         "Tavelin - Error");
         QCOMPARE(closer.boxes().size(), 1u);
         const SeenBox& box = closer.boxes().front();
         QCOMPARE(box.caption, "Tavelin - Error");
@@ -76,7 +76,7 @@ private slots:
 
     void errorBoxShowsMarkupAsTyped() {
         BoxCloser closer;
-        ShowErrorBox(nullptr, "<b>C:\\x</b>", "Tavelin - Error");
+        qt::ShowErrorBox(nullptr, "<b>C:\\x</b>", "Tavelin - Error");
         QCOMPARE(closer.boxes().size(), 1u);
         QCOMPARE(closer.boxes().front().text, "<b>C:\\x</b>");
     }

@@ -1,6 +1,6 @@
 #include "ShellTesting.h"
 #include "platform/posix/DriveMapping.h"
-#include "shell/qt/Program.h"
+#include "shell/core/WindowProgram.h"
 #include "shell/qt/TfHelp.h"
 #include "shell/qt/TfMain.h"
 #include "support/FileProbe.h"
@@ -58,7 +58,7 @@ class ProgramTest : public QObject {
                                  std::vector<std::string> arguments) {
         SetDriveRoot(root.string());
         std::filesystem::create_directories(root / "log");
-        return RunProgram(CommandLine(std::move(arguments)), "C:\\log\\");
+        return RunWindowProgram(CommandLine(std::move(arguments)), "C:\\log\\");
     }
 
 private slots:
@@ -69,12 +69,12 @@ private slots:
         WhenReady onceUp(mainWindowActive, [&] {
             QCOMPARE(QApplication::applicationName(), "Tavelin");
             QVERIFY(fMain->isVisible());
-            QCOMPARE(fMain->pos(), CentredOnDesktop(fMain->frameGeometry().size()));
+            QCOMPARE(fMain->pos(), qt::CentredOnDesktop(fMain->frameGeometry().size()));
             QVERIFY(fHelp);
             QVERIFY(!dynamic_cast<TfHelp&>(*fHelp).isVisible());
             QVERIFY(fMain->Core().FFirstActivation);
-            QVERIFY(!fMain->Core().Runs().FAutoRun);
-            QVERIFY(fMain->Core().Runs().FLog.Empty());
+            QVERIFY(!fMain->Core().Run().FAutoRun);
+            QVERIFY(fMain->Core().Run().FLog.Empty());
             checked = true;
             // The close box: the program ends, the window is not hidden by it.
             fMain->close();
@@ -123,7 +123,7 @@ private slots:
         WhenReady idle([runs] { return !runs && mainWindowActive(); },
                        [&] {
                            stayedIdle = fMain->Core().FFirstActivation &&
-                                        !fMain->Core().Runs().FAutoRun &&
+                                        !fMain->Core().Run().FAutoRun &&
                                         fMain->Caption() == "Quorvel - Tavelin v1.04";
                            fMain->close();
                        });
@@ -171,13 +171,13 @@ private slots:
         bool stayedOpen = false;
         WhenReady afterBox([&] { return !closer.boxes().empty(); },
                            [&] {
-                               stayedOpen = fMain->isVisible() && fMain->Core().Runs().FAutoRun &&
+                               stayedOpen = fMain->isVisible() && fMain->Core().Run().FAutoRun &&
                                             !fMain->Core().FFirstActivation;
                                fMain->close();
                            });
         GiveUp giveUp;
 
-        QCOMPARE(RunProgram(CommandLine({"Tavelin", "/autorun"}), "C:\\"), 0);
+        QCOMPARE(RunWindowProgram(CommandLine({"Tavelin", "/autorun"}), "C:\\"), 0);
 
         QVERIFY(!giveUp.fired());
         QVERIFY(stayedOpen);

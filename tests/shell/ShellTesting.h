@@ -89,7 +89,7 @@ int CountLinesStartingWith(const std::vector<std::string>& lines, const std::str
 // A QTest main with the program's own application object, offscreen.
 #define TAVELIN_QTEST_MAIN(TestClass)                                                              \
     int main(int argc, char** argv) {                                                              \
-        tavelin::TavelinApplication application(argc, argv);                                       \
+        tavelin::qt::TavelinApplication application(argc, argv);                                   \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

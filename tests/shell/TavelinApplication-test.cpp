@@ -64,7 +64,7 @@ private slots:
         setOrUnset("WAYLAND_DISPLAY", waylandDisplay);
         setOrUnset("QT_QPA_PLATFORM", platform);
 
-        UseOffscreenWithoutDisplay();
+        qt::UseOffscreenWithoutDisplay();
 
         const QString result = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
                                    ? qEnvironmentVariable("QT_QPA_PLATFORM")

@@ -1,7 +1,7 @@
 #include "ShellTesting.h"
 #include "platform/posix/DriveMapping.h"
 #include "shell/core/HelpText.h"
-#include "shell/qt/Program.h"
+#include "shell/core/ProgramWindows.h"
 #include "shell/qt/TfHelp.h"
 #include "shell/qt/TfMain.h"
 
@@ -23,12 +23,13 @@ class TfHelpTest : public QObject {
 
     RecordingPrograms m_programs;
     std::unique_ptr<TempDir> m_root;
-    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<ProgramWindows<TfMain, TfHelp>> m_windows;
 
     void openWindowsOnDrive(const std::filesystem::path& driveRoot) {
         m_windows.reset();
         SetDriveRoot(driveRoot.string());
-        m_windows = std::make_unique<ProgramWindows>(CommandLine({"Tavelin"}), "C:\\");
+        m_windows =
+            std::make_unique<ProgramWindows<TfMain, TfHelp>>(CommandLine({"Tavelin"}), "C:\\");
     }
 
     TfMain& mainWindow() { return m_windows->Main(); }
@@ -105,7 +106,7 @@ private slots:
     void firstShowingCentresItAndFocusesTheMemo() {
         showMainWindow();
         clickHelp();
-        QCOMPARE(helpWindow().pos(), CentredOnDesktop(helpWindow().frameGeometry().size()));
+        QCOMPARE(helpWindow().pos(), qt::CentredOnDesktop(helpWindow().frameGeometry().size()));
         QCOMPARE(QApplication::focusWidget(), memo());
         QTest::keyClick(memo(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), closeButton());
@@ -184,7 +185,7 @@ private slots:
         mainWindow().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&mainWindow()));
         QVERIFY(mainWindow().Core().FFirstActivation);
-        QVERIFY(!mainWindow().Core().Runs().FAutoRun);
+        QVERIFY(!mainWindow().Core().Run().FAutoRun);
         QCOMPARE(mainWindow().windowTitle(), "Quorvel - Tavelin v1.04");
     }
 

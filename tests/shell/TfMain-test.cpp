@@ -2,7 +2,7 @@
 #include "platform/posix/DriveMapping.h"
 #include "run/RunContext.h"
 #include "run/Ticks.h"
-#include "shell/qt/Program.h"
+#include "shell/core/ProgramWindows.h"
 #include "shell/qt/TfHelp.h"
 #include "shell/qt/TfMain.h"
 #include "support/FileProbe.h"
@@ -29,7 +29,7 @@ class TfMainTest : public QObject {
     RecordingPrograms m_programs;
     std::unique_ptr<TempDir> m_root;
     std::filesystem::path m_driveRoot;
-    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<ProgramWindows<TfMain, TfHelp>> m_windows;
 
     // Drive C: is rooted in the test's own folder, so that no click on Go
     // can ever walk the machine's real root; the log goes to C:\log.
@@ -38,7 +38,8 @@ class TfMainTest : public QObject {
         m_driveRoot = driveRoot;
         SetDriveRoot(driveRoot.string());
         std::filesystem::create_directories(driveRoot / "log");
-        m_windows = std::make_unique<ProgramWindows>(CommandLine({"Tavelin"}), "C:\\log\\");
+        m_windows =
+            std::make_unique<ProgramWindows<TfMain, TfHelp>>(CommandLine({"Tavelin"}), "C:\\log\\");
     }
 
     TfMain& window() { return m_windows->Main(); }

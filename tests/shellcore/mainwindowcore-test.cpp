@@ -44,7 +44,7 @@ TEST_F(MainWindowCoreTest, FirstActivationWithAutorunPumpsOnceThenClicksGo) {
     const auto core = Started({"/autorun"});
     core->FormActivate();
 
-    EXPECT_TRUE(core->Runs().FAutoRun);
+    EXPECT_TRUE(core->Run().FAutoRun);
     EXPECT_FALSE(core->FFirstActivation);
     const std::vector<std::string> expected = {"pump", "progress=0", "errorbox"};
     EXPECT_EQ(window.events, expected);
@@ -69,7 +69,7 @@ TEST_F(MainWindowCoreTest, ActivationsWithoutAutorunFirstStartNothingAndKeepTest
         core->FormActivate();
         core->FormActivate();
         EXPECT_TRUE(core->FFirstActivation);
-        EXPECT_FALSE(core->Runs().FAutoRun);
+        EXPECT_FALSE(core->Run().FAutoRun);
     }
     EXPECT_TRUE(window.events.empty());
 }
@@ -87,9 +87,9 @@ TEST_F(MainWindowCoreTest, HelpShowsTheHelpWindowAndTheCloseBoxAsksToEnd) {
 
 TEST_F(MainWindowCoreTest, CreateAndDestroyLeaveAnEmptyLog) {
     const auto core = Started({});
-    core->Runs().FLog.Add("a line of an earlier run");
+    core->Run().FLog.Add("a line of an earlier run");
     core->FormDestroy();
-    EXPECT_TRUE(core->Runs().FLog.Empty());
+    EXPECT_TRUE(core->Run().FLog.Empty());
 }
 
 } // namespace

@@ -21,9 +21,9 @@ public:
     std::vector<std::string> steps;
 };
 
-TEST(RunProgram, StartsInTheProgramsOrderAndExitsWithZero) {
+TEST(RunInStartUpOrder, StartsInTheProgramsOrderAndExitsWithZero) {
     RecordingShell shell;
-    EXPECT_EQ(RunProgram(shell), 0);
+    EXPECT_EQ(RunInStartUpOrder(shell), 0);
     const std::vector<std::string> expected = {"title Tavelin", "main window", "hidden help window",
                                                "message loop", "windows destroyed"};
     EXPECT_EQ(shell.steps, expected);

@@ -1,6 +1,6 @@
 #include "Attacker.h"
 
-#include "RunProgram.h"
+#include "RunCollectingOutput.h"
 
 #include <cerrno>
 #include <chrono>
@@ -73,7 +73,7 @@ void LetAttackerReach(const std::filesystem::path& entry) {
 
 std::string AttackOnce(const std::vector<std::string>& arguments) {
     std::string output;
-    const int status = RunProgram(asAttacker(arguments), output);
+    const int status = RunCollectingOutput(asAttacker(arguments), output);
     return status == 0 ? std::string() : "status " + std::to_string(status) + ": " + output;
 }
 

@@ -1,6 +1,6 @@
 #include "BtrfsMount.h"
 
-#include "RunProgram.h"
+#include "RunCollectingOutput.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,7 +28,7 @@ bool makeSparseImage(const std::filesystem::path& image, std::uint64_t bytes, st
 
 bool run(const std::vector<std::string>& arguments, std::string& whyNot) {
     std::string output;
-    const int status = RunProgram(arguments, output);
+    const int status = RunCollectingOutput(arguments, output);
     if (status == 0)
         return true;
     whyNot = arguments[0] + " failed (status " + std::to_string(status) + "): " + output;

@@ -21,8 +21,8 @@ inline HelpWindow* fHelp = nullptr;
 
 // What the main window does that no widget library decides: its start, its
 // unattended start at the first activation, its end, and what its buttons and
-// its close box do. The widget library's window owns one, calls it from its
-// events and is what the run sees of the screen.
+// its close box do. The main window (MainWindow) owns one and is what the
+// run sees of the screen; the widget library's window calls it from its events.
 class MainWindowCore {
 public:
     // The log of every run goes to logFolder (program syntax, with its
@@ -42,8 +42,8 @@ public:
     // The close box asks the program to end; the window stays as it is.
     void CloseBoxClicked();
 
-    // The run's state: FLog, FAutoRun and FTotalListedBytes.
-    RunControl& Runs() { return m_run; }
+    // The window's run, with its state: FLog, FAutoRun and FTotalListedBytes.
+    RunControl& Run() { return m_run; }
     // True until an activation finds "/autorun" in the first parameter.
     bool FFirstActivation = true;
 

@@ -2,7 +2,7 @@
 
 namespace tavelin {
 
-int RunProgram(ProgramShell& shell) {
+int RunInStartUpOrder(ProgramShell& shell) {
     shell.SetApplicationTitle(kApplicationTitle);
     shell.CreateMainWindow();
     shell.CreateHiddenHelpWindow();

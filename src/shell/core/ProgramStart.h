@@ -25,6 +25,6 @@ inline constexpr std::string_view kApplicationTitle = "Tavelin";
 
 // The program from its windows' start to their end, in the order the
 // program has always started; returns the exit code, 0.
-int RunProgram(ProgramShell& shell);
+int RunInStartUpOrder(ProgramShell& shell);
 
 } // namespace tavelin

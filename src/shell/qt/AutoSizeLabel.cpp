@@ -1,6 +1,6 @@
 #include "shell/qt/AutoSizeLabel.h"
 
-namespace tavelin {
+namespace tavelin::qt {
 
 AutoSizeLabel::AutoSizeLabel(const QString& text, QPoint topLeft, int height, QWidget* parent)
     : QLabel(parent) {
@@ -15,4 +15,4 @@ void AutoSizeLabel::setAutoSizedText(const QString& text) {
     resize(sizeHint().width(), height());
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // A one-line label of fixed height that is always as wide as its text: a
 // longer text grows it to the right, and its window cuts it at the edge.
@@ -13,4 +13,4 @@ public:
     void setAutoSizedText(const QString& text);
 };
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 namespace {
 
@@ -32,4 +32,4 @@ QFont TahomaFont(int pixelHeight) {
     return font;
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // The classic look: Qt's "Windows" style with the classic colours (button
 // face behind every window), and the program's font where the system has it.
@@ -13,4 +13,4 @@ void ApplyClassicLook();
 // whatever density the display reports.
 QFont TahomaFont(int pixelHeight);
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -5,7 +5,7 @@
 #include <QStyleOptionProgressBar>
 #include <algorithm>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 namespace {
 
@@ -52,4 +52,4 @@ QPalette ClassicStyle::standardPalette() const {
     return palette;
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

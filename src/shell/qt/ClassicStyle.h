@@ -3,7 +3,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // Qt's "Windows" style with the details of the classic look that it draws
 // otherwise: a progress bar made of separate segments.
@@ -16,4 +16,4 @@ public:
     QPalette standardPalette() const override;
 };
 
-} // namespace tavelin
+} // namespace tavelin::qt

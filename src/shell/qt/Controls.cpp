@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 namespace {
 
@@ -92,4 +92,4 @@ void MakeControls(QWidget* window, const WindowTable& table) {
         tabOrder.front().second->setFocus();
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

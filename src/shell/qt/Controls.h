@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // Creates every control of the table and chains them in its tab order.
 void MakeControls(QWidget* window, const WindowTable& table);
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -20,13 +20,13 @@ void showModalBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption
 
 } // namespace
 
-void ShowErrorBox(QWidget* owner, std::string_view message, std::string_view caption) {
-    showModalBox(owner, QMessageBox::NoIcon, qText(caption), qText(message));
+void qt::ShowErrorBox(QWidget* owner, std::string_view message, std::string_view caption) {
+    showModalBox(owner, QMessageBox::NoIcon, qt::qText(caption), qt::qText(message));
 }
 
 void ShowEscapedError(std::string_view message) {
     showModalBox(QApplication::activeWindow(), QMessageBox::Critical,
-                 QApplication::applicationName(), qText(EscapedErrorText(message)));
+                 QApplication::applicationName(), qt::qText(EscapedErrorText(message)));
 }
 
 } // namespace tavelin

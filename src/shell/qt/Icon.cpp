@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 namespace {
 #include "shell/resources/tavelin.xpm"
@@ -12,4 +12,4 @@ QIcon TavelinIcon() {
     return QIcon(QPixmap(tavelin_xpm));
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -2,9 +2,9 @@
 
 #include <QIcon>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // The program's icon: a 32 by 32 page squeezed by two arrows.
 QIcon TavelinIcon();
 
-} // namespace tavelin
+} // namespace tavelin::qt

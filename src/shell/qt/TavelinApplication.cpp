@@ -8,7 +8,7 @@
 
 #include <exception>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 TavelinApplication::TavelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The title, before any window exists. Only the name is set: a display
@@ -36,4 +36,4 @@ void UseOffscreenWithoutDisplay() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

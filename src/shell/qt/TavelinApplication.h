@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // The application object: the title "Tavelin", the classic look, the icon,
 // and the last stop for errors that escape an event handler.
@@ -22,4 +22,4 @@ public:
 // the application object exists; an explicit QT_QPA_PLATFORM is kept.
 void UseOffscreenWithoutDisplay();
 
-} // namespace tavelin
+} // namespace tavelin::qt

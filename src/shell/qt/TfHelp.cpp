@@ -3,7 +3,7 @@
 #include "shell/core/ControlTable.h"
 #include "shell/core/HelpText.h"
 #include "shell/qt/Controls.h"
-#include "shell/qt/EventHandler.h"
+#include "shell/qt/GuardedSlot.h"
 #include "shell/qt/QtText.h"
 
 #include <QPlainTextEdit>
@@ -17,7 +17,7 @@ namespace {
 QString helpText() {
     QStringList lines;
     for (std::string_view line : kHelpLines)
-        lines << qText(line);
+        lines << qt::qText(line);
     return lines.join('\n');
 }
 
@@ -25,9 +25,9 @@ QString helpText() {
 
 TfHelp::TfHelp()
     : ToolWindow(Kind::Utility, QSize(kHelpWindow.clientWidth, kHelpWindow.clientHeight)) {
-    setObjectName(qText(kHelpWindow.name));
-    setWindowTitle(qText(kHelpWindow.caption));
-    MakeControls(this, kHelpWindow);
+    setObjectName(qt::qText(kHelpWindow.name));
+    setWindowTitle(qt::qText(kHelpWindow.caption));
+    qt::MakeControls(this, kHelpWindow);
     mHelp = findChild<QPlainTextEdit*>("mHelp");
     bClose = findChild<QPushButton*>("bClose");
 
@@ -39,7 +39,7 @@ TfHelp::TfHelp()
     mHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mHelp->setWordWrapMode(QTextOption::WordWrap);
 
-    connect(bClose, &QPushButton::clicked, this, Guarded(this, &TfHelp::bCloseClick));
+    connect(bClose, &QPushButton::clicked, this, qt::Guarded(this, &TfHelp::bCloseClick));
 }
 
 void TfHelp::bCloseClick() {

@@ -10,7 +10,7 @@ namespace tavelin {
 
 // The help window in Qt: the read-only help text and a Close button. Closing
 // it only hides it; it keeps its place, scroll position and selection.
-class TfHelp : public ToolWindow, public HelpWindow {
+class TfHelp : public qt::ToolWindow, public HelpWindow {
 public:
     TfHelp();
 

@@ -4,7 +4,7 @@
 #include "shell/qt/AutoSizeLabel.h"
 #include "shell/qt/Controls.h"
 #include "shell/qt/ErrorBoxes.h"
-#include "shell/qt/EventHandler.h"
+#include "shell/qt/GuardedSlot.h"
 #include "shell/qt/QtText.h"
 
 #include <QCheckBox>
@@ -18,147 +18,83 @@
 
 namespace tavelin {
 
-template <typename Control> Control* TfMain::control(const char* name) const {
-    return findChild<Control*>(name, Qt::FindDirectChildrenOnly);
+template <typename Control> Control* TfMain::control(std::string_view name) const {
+    return findChild<Control*>(qt::qText(name), Qt::FindDirectChildrenOnly);
 }
 
 TfMain::TfMain(CommandLine commandLine, std::string logFolder)
     : ToolWindow(Kind::Main, QSize(kMainWindow.clientWidth, kMainWindow.clientHeight)),
-      m_core(*this, std::move(commandLine), std::move(logFolder)) {
-    setObjectName(qText(kMainWindow.name));
-    SetCaption(kMainWindow.caption);
-    MakeControls(this, kMainWindow);
-    lStatus = control<AutoSizeLabel>("lStatus");
-    ePath = control<QLineEdit>("ePath");
-    bGo = control<QPushButton>("bGo");
-    eDays = control<QLineEdit>("eDays");
-    cDoDecompress = control<QCheckBox>("cDoDecompress");
-    bHelp = control<QPushButton>("bHelp");
-    cDoDefrag = control<QCheckBox>("cDoDefrag");
-    cDoCompress = control<QCheckBox>("cDoCompress");
-    bViewLog = control<QPushButton>("bViewLog");
-    lPercentCompressed = control<AutoSizeLabel>("lPercentCompressed");
-    pProgress = control<QProgressBar>("pProgress");
+      MainWindow(std::move(commandLine), std::move(logFolder)) {
+    setObjectName(qt::qText(kMainWindow.name));
+    ShowCaption(kMainWindow.caption);
+    qt::MakeControls(this, kMainWindow);
 
-    connect(bGo, &QPushButton::clicked, this, Guarded(&m_core, &MainWindowCore::bGoClick));
-    connect(bHelp, &QPushButton::clicked, this, Guarded(&m_core, &MainWindowCore::bHelpClick));
-    connect(bViewLog, &QPushButton::clicked, this,
-            Guarded(&m_core, &MainWindowCore::bViewLogClick));
+    MainWindowCore* core = &Core();
+    connect(control<QPushButton>("bGo"), &QPushButton::clicked, this,
+            qt::Guarded(core, &MainWindowCore::bGoClick));
+    connect(control<QPushButton>("bHelp"), &QPushButton::clicked, this,
+            qt::Guarded(core, &MainWindowCore::bHelpClick));
+    connect(control<QPushButton>("bViewLog"), &QPushButton::clicked, this,
+            qt::Guarded(core, &MainWindowCore::bViewLogClick));
 
-    m_core.FormCreate();
+    core->FormCreate();
 }
 
 TfMain::~TfMain() {
-    m_core.FormDestroy();
+    Core().FormDestroy();
 }
 
 bool TfMain::event(QEvent* event) {
     const bool handled = ToolWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
-        RunEventHandler([this] { m_core.FormActivate(); });
+        RunEventHandler([this] { Core().FormActivate(); });
     return handled;
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
     event->ignore();
-    m_core.CloseBoxClicked();
+    Core().CloseBoxClicked();
 }
 
-std::string TfMain::Caption() const {
-    return m_caption;
-}
-
-void TfMain::SetCaption(std::string_view text) {
-    m_caption = text;
+void TfMain::ShowCaption(std::string_view text) {
     // Qt reads "[*]" in a title as the modified mark; doubled, it is shown as typed.
-    setWindowTitle(qText(text).replace("[*]", "[*][*]"));
+    setWindowTitle(qt::qText(text).replace("[*]", "[*][*]"));
 }
 
-std::string TfMain::StatusText() const {
-    return lStatus->text().toStdString();
+std::string TfMain::ControlText(std::string_view name) const {
+    const ControlKind kind = ControlNamed(kMainWindow, name).kind;
+    if (kind == ControlKind::Label)
+        return control<QLabel>(name)->text().toStdString();
+    if (kind == ControlKind::Edit)
+        return control<QLineEdit>(name)->text().toStdString();
+    return control<QAbstractButton>(name)->text().toStdString();
 }
 
-void TfMain::SetStatusText(std::string_view text) {
-    lStatus->setAutoSizedText(qText(text));
+void TfMain::SetControlText(std::string_view name, std::string_view text) {
+    if (ControlNamed(kMainWindow, name).kind == ControlKind::Label)
+        control<qt::AutoSizeLabel>(name)->setAutoSizedText(qt::qText(text));
+    else
+        control<QAbstractButton>(name)->setText(qt::qText(text));
 }
 
-std::string TfMain::PercentText() const {
-    return lPercentCompressed->text().toStdString();
+bool TfMain::IsControlChecked(std::string_view name) const {
+    return control<QCheckBox>(name)->isChecked();
 }
 
-void TfMain::SetPercentText(std::string_view text) {
-    lPercentCompressed->setAutoSizedText(qText(text));
+void TfMain::EnableControl(std::string_view name, bool enabled) {
+    control<QWidget>(name)->setEnabled(enabled);
 }
 
 int TfMain::Progress() const {
-    return pProgress->value();
+    return control<QProgressBar>("pProgress")->value();
 }
 
 void TfMain::SetProgress(int position) {
-    pProgress->setValue(position);
-}
-
-std::string TfMain::GoCaption() const {
-    return bGo->text().toStdString();
-}
-
-void TfMain::SetGoCaption(std::string_view text) {
-    bGo->setText(qText(text));
-}
-
-void TfMain::SetControlEnabled(RunControlId control, bool enabled) {
-    QWidget* widget = nullptr;
-    switch (control) {
-    case RunControlId::bViewLog:
-        widget = bViewLog;
-        break;
-    case RunControlId::bHelp:
-        widget = bHelp;
-        break;
-    case RunControlId::bGo:
-        widget = bGo;
-        break;
-    case RunControlId::cDoCompress:
-        widget = cDoCompress;
-        break;
-    case RunControlId::cDoDecompress:
-        widget = cDoDecompress;
-        break;
-    case RunControlId::cDoDefrag:
-        widget = cDoDefrag;
-        break;
-    case RunControlId::ePath:
-        widget = ePath;
-        break;
-    case RunControlId::eDays:
-        widget = eDays;
-        break;
-    }
-    widget->setEnabled(enabled);
-}
-
-std::string TfMain::PathText() const {
-    return ePath->text().toStdString();
-}
-
-std::string TfMain::DaysText() const {
-    return eDays->text().toStdString();
-}
-
-bool TfMain::DoCompress() const {
-    return cDoCompress->isChecked();
-}
-
-bool TfMain::DoDecompress() const {
-    return cDoDecompress->isChecked();
-}
-
-bool TfMain::DoDefrag() const {
-    return cDoDefrag->isChecked();
+    control<QProgressBar>("pProgress")->setValue(position);
 }
 
 void TfMain::ShowErrorBox(std::string_view message, std::string_view caption) {
-    tavelin::ShowErrorBox(this, message, caption);
+    qt::ShowErrorBox(this, message, caption);
 }
 
 void TfMain::PumpMessages() {

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 namespace {
 
@@ -32,10 +32,10 @@ void ToolWindow::showEvent(QShowEvent* event) {
 
 QPoint CentredOnDesktop(QSize outerSize) {
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    const ScreenPoint place =
-        CentredOnDesktop({desktop.left(), desktop.top(), desktop.width(), desktop.height()},
-                         outerSize.width(), outerSize.height());
+    const ScreenPoint place = tavelin::CentredOnDesktop(
+        {desktop.left(), desktop.top(), desktop.width(), desktop.height()}, outerSize.width(),
+        outerSize.height());
     return QPoint(place.x, place.y);
 }
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QWidget>
 
-namespace tavelin {
+namespace tavelin::qt {
 
 // A window with a caption bar and a close box only, whose client area has a
 // fixed size that the user cannot change. The first time it is shown it is
@@ -27,4 +27,4 @@ private:
 // rectangle of all screens together, never above or left of its corner.
 QPoint CentredOnDesktop(QSize outerSize);
 
-} // namespace tavelin
+} // namespace tavelin::qt

@@ -1,7 +1,7 @@
 #include "platform/InterruptedRuns.h"
 #include "platform/Paths.h"
 #include "platform/StopSignals.h"
-#include "shell/qt/Program.h"
+#include "shell/core/WindowProgram.h"
 #include "shell/qt/TavelinApplication.h"
 
 #include <string>
@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
     // First of all, what a run cut short by a kill or a power loss left changed.
     tavelin::RepairInterruptedRuns();
     tavelin::CatchStopSignals();
-    tavelin::UseOffscreenWithoutDisplay();
-    tavelin::TavelinApplication application(argc, argv);
+    tavelin::qt::UseOffscreenWithoutDisplay();
+    tavelin::qt::TavelinApplication application(argc, argv);
     // The application object has taken Qt's own options out of argv.
-    return tavelin::RunProgram(tavelin::CommandLine(std::vector<std::string>(argv, argv + argc)),
-                               tavelin::ExeDir());
+    return tavelin::RunWindowProgram(
+        tavelin::CommandLine(std::vector<std::string>(argv, argv + argc)), tavelin::ExeDir());
 }

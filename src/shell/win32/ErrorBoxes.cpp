@@ -8,7 +8,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace tavelin::win32 {
+namespace tavelin {
 
 namespace {
 
@@ -44,13 +44,13 @@ private:
 
 int showModalBox(std::string_view message, std::string_view caption, UINT style) {
     const ProgramWindowsDisabled modal;
-    return MessageBoxW(ApplicationWindowHandle(), Utf16FromUtf8(message).c_str(),
-                       Utf16FromUtf8(caption).c_str(), style);
+    return MessageBoxW(win32::ApplicationWindowHandle(), win32::Utf16FromUtf8(message).c_str(),
+                       win32::Utf16FromUtf8(caption).c_str(), style);
 }
 
 } // namespace
 
-void ShowErrorBox(std::string_view message, std::string_view caption) {
+void win32::ShowErrorBox(std::string_view message, std::string_view caption) {
     showModalBox(message, caption, MB_OK);
 }
 
@@ -58,4 +58,4 @@ void ShowEscapedError(std::string_view message) {
     showModalBox(EscapedErrorText(message), kApplicationTitle, MB_OK | MB_ICONERROR);
 }
 
-} // namespace tavelin::win32
+} // namespace tavelin

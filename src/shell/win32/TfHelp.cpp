@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tavelin::win32 {
+namespace tavelin {
 
 namespace {
 
@@ -16,7 +16,7 @@ std::wstring helpText() {
             text += "\r\n";
         text += line;
     }
-    return Utf16FromUtf8(text);
+    return win32::Utf16FromUtf8(text);
 }
 
 } // namespace
@@ -43,10 +43,7 @@ LRESULT TfHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             bCloseClick();
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE)
-            m_focus = GetFocus();
-        else
-            SetFocus(m_focus != nullptr && IsChild(Handle(), m_focus) ? m_focus : FirstTabStop());
+        KeepFocusAcrossActivations(wParam);
         return 0;
     case WM_CLOSE:
         bCloseClick();
@@ -56,4 +53,4 @@ LRESULT TfHelp::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-} // namespace tavelin::win32
+} // namespace tavelin

@@ -3,12 +3,12 @@
 #include "shell/core/MainWindowCore.h"
 #include "shell/win32/ToolWindow.h"
 
-namespace tavelin::win32 {
+namespace tavelin {
 
 // The help window in native controls: the read-only help text and a Close
 // button. Close and the close box only hide it; it keeps its place, scroll
 // position and selection.
-class TfHelp : public ToolWindow, public HelpWindow {
+class TfHelp : public win32::ToolWindow, public HelpWindow {
 public:
     TfHelp();
 
@@ -17,9 +17,6 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    HWND m_focus = nullptr;
 };
 
-} // namespace tavelin::win32
+} // namespace tavelin

@@ -1,14 +1,15 @@
 #include "shell/win32/ToolWindow.h"
 
 #include "platform/win32/Utf16.h"
+#include "shell/core/EventHandler.h"
 #include "shell/core/Placement.h"
 #include "shell/win32/ApplicationWindow.h"
-#include "shell/win32/ErrorBoxes.h"
 #include "shell/win32/MessagePump.h"
 
 #include <algorithm>
 #include <commctrl.h>
 #include <stdexcept>
+#include <utility>
 
 namespace tavelin::win32 {
 
@@ -133,7 +134,7 @@ void ToolWindow::CreateControls() {
             GetModuleHandleW(nullptr), nullptr);
         const HFONT font = entry->fontPixels != 0 ? tahoma(entry->fontPixels) : m_font;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        m_controls.push_back({entry, control, font});
+        m_controls.push_back({entry, control, font, {}});
         switch (entry->kind) {
         case ControlKind::Label:
             SetLabelText(control, entry->text);
@@ -173,6 +174,43 @@ const ToolWindow::PlacedControl* ToolWindow::Find(HWND window) const {
     return nullptr;
 }
 
+ToolWindow::PlacedControl* ToolWindow::Find(HWND window) {
+    return const_cast<PlacedControl*>(std::as_const(*this).Find(window));
+}
+
+std::string ToolWindow::TextOf(std::string_view name) const {
+    const HWND window = Control(name);
+    if (const PlacedControl* control = Find(window); control->entry->kind == ControlKind::Label)
+        return control->labelText;
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return Utf8FromUtf16(text);
+}
+
+void ToolWindow::SetTextOf(std::string_view name, std::string_view text) {
+    const HWND window = Control(name);
+    if (Find(window)->entry->kind == ControlKind::Label)
+        SetLabelText(window, text);
+    else
+        SetWindowTextW(window, Utf16FromUtf8(text).c_str());
+}
+
+bool ToolWindow::IsChecked(std::string_view name) const {
+    return SendMessageW(Control(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void ToolWindow::Enable(std::string_view name, bool enabled) {
+    EnableWindow(Control(name), enabled ? TRUE : FALSE);
+}
+
+void ToolWindow::KeepFocusAcrossActivations(WPARAM activateWParam) {
+    if (LOWORD(activateWParam) == WA_INACTIVE)
+        m_focus = GetFocus();
+    else
+        SetFocus(m_focus != nullptr && IsChild(m_window, m_focus) ? m_focus : m_firstTabStop);
+}
+
 std::string_view ToolWindow::ControlNameOf(WPARAM commandWParam) const {
     const int index = static_cast<int>(LOWORD(commandWParam)) - kFirstControlId;
     if (index < 0 || static_cast<std::size_t>(index) >= m_table.controls.size())
@@ -204,7 +242,8 @@ bool ToolWindow::IsVisible() const {
 }
 
 void ToolWindow::SetLabelText(HWND label, std::string_view text) {
-    const PlacedControl* control = Find(label);
+    PlacedControl* control = Find(label);
+    control->labelText = text;
     const std::wstring wide = Utf16FromUtf8(text);
     RECT area{};
     GetWindowRect(label, &area);

@@ -24,6 +24,13 @@ public:
     // The control of the table with this name.
     HWND Control(std::string_view name) const;
 
+    // The text of the named label, edit or button; a label's as it was set.
+    std::string TextOf(std::string_view control) const;
+    // Sets it; a label is made exactly as wide as its text (SetLabelText).
+    void SetTextOf(std::string_view control, std::string_view text);
+    bool IsChecked(std::string_view control) const;
+    void Enable(std::string_view control, bool enabled);
+
     void Show();
     void Hide();
     bool IsVisible() const;
@@ -45,14 +52,18 @@ protected:
     // wider than the window is cut at the window's edge.
     void SetLabelText(HWND label, std::string_view text);
 
-    // The control that gets the focus when the window is first activated.
-    HWND FirstTabStop() const noexcept { return m_firstTabStop; }
+    // Called with each WM_ACTIVATE: without the dialog manager the window
+    // keeps its own focus, the first tab stop at the first activation,
+    // afterwards the control that had it when the window was last left.
+    void KeepFocusAcrossActivations(WPARAM activateWParam);
 
 private:
     struct PlacedControl {
         const ControlEntry* entry;
         HWND window;
         HFONT font;
+        // A label's text as it was set, whatever the system makes of it.
+        std::string labelText;
     };
 
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -60,12 +71,14 @@ private:
     LRESULT ColourOf(HDC deviceContext, HWND control);
     void CreateControls();
     const PlacedControl* Find(HWND control) const;
+    PlacedControl* Find(HWND control);
 
     const WindowTable& m_table;
     HWND m_window = nullptr;
     HFONT m_font = nullptr;
     std::vector<PlacedControl> m_controls;
     HWND m_firstTabStop = nullptr;
+    HWND m_focus = nullptr;
     bool m_placed = false;
     bool m_handling = false;
 };

@@ -1,4 +1,4 @@
-#include "RunProgram.h"
+#include "RunCollectingOutput.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,7 +55,7 @@ private:
 
 } // namespace
 
-int RunProgram(const std::vector<std::string>& arguments, std::string& output) {
+int RunCollectingOutput(const std::vector<std::string>& arguments, std::string& output) {
     output.clear();
     Pipe pipe;
     if (!pipe.valid() || arguments.empty()) {
