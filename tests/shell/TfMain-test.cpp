@@ -399,7 +399,7 @@ private slots:
                     QTest::mouseClick(get<QPushButton>("bGo"), Qt::LeftButton);
             });
         // The listing's first poll pumps once 50 ms have passed since the last pump.
-        QTRY_VERIFY(TicksSince(window().Core().Runs().context.LastPollTick) > 50);
+        QTRY_VERIFY(TicksSince(window().Core().Run().context.LastPollTick) > 50);
         QTest::mouseClick(get<QPushButton>("bGo"), Qt::LeftButton);
 
         QVERIFY(inListing.done());
