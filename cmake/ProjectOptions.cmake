@@ -1,6 +1,6 @@
 # One warning list and one sanitizer switch for every target of the project.
 add_library(tavelin_options INTERFACE)
-target_compile_options(tavelin_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(tavelin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
 if(TAVELIN_WERROR)
   target_compile_options(tavelin_options INTERFACE -Werror)
 endif()

@@ -466,7 +466,7 @@ TEST_P(OtherFileSystems, AreNotSupportedAndLeaveTheFileAlone) {
 INSTANTIATE_TEST_SUITE_P(Ext4AndTmpfs, OtherFileSystems,
                          ::testing::Values(OtherFileSystem{"ext4", ""},
                                            OtherFileSystem{"tmpfs", ""}),
-                         [](const auto& info) { return std::string(info.param.type); });
+                         [](const auto& testCase) { return std::string(testCase.param.type); });
 
 struct AlgorithmCase {
     const char* name;
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{"ForcedZlib", "compress-force=zlib:3",
                                     CompressionState::Default, 1},
                       AlgorithmCase{"Lznt1IsZlib", "compress=zstd", CompressionState::Lznt1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace tavelin

@@ -80,9 +80,9 @@ TEST(LocalDateTimeFromFileTime, RefusesATimeWhoseLocalTimeHasNoValue) {
 
 TEST(LocalNow, IsTheRealTimeClockInLocalDays) {
     const TimeZone threeHoursWest("XYZ3");
-    const double before = (std::time(nullptr) - 3 * 3600) / 86400.0 + 25569;
+    const double before = static_cast<double>(std::time(nullptr) - 3 * 3600) / 86400.0 + 25569;
     const double now = LocalNow();
-    const double after = (std::time(nullptr) + 1 - 3 * 3600) / 86400.0 + 25569;
+    const double after = static_cast<double>(std::time(nullptr) + 1 - 3 * 3600) / 86400.0 + 25569;
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
 }
@@ -96,8 +96,8 @@ TEST(LocalNow, MinusAFileTimeIsTheElapsedTime) {
         const FileTime written = fileTimeNowMinus(days * kIntervalsPerDay);
         const double elapsed = LocalNow() - LocalDateTimeFromFileTime(written);
         // LocalNow drops the part below a millisecond; the clock moves on in between.
-        EXPECT_GE(elapsed, days - 1.0 / 86400000);
-        EXPECT_LE(elapsed, days + 1.0 / 86400);
+        EXPECT_GE(elapsed, static_cast<double>(days) - 1.0 / 86400000);
+        EXPECT_LE(elapsed, static_cast<double>(days) + 1.0 / 86400);
     }
     const FileTime anHourAgo = fileTimeNowMinus(kIntervalsPerHour);
     EXPECT_NEAR(LocalNow() - LocalDateTimeFromFileTime(anHourAgo), 1.0 / 24, 1.0 / 86400);

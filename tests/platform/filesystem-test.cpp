@@ -71,6 +71,8 @@ TEST_F(FileSystemTest, ExistenceFollowsTheEntrysOwnDirectoryBit) {
     }
 }
 
+// Whatever the bytes, no entry is both a folder and a file, and a path
+// holding a NUL names nothing.
 TEST_F(FileSystemTest, ExistenceTestsTakeAnyBytes) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -78,8 +80,13 @@ TEST_F(FileSystemTest, ExistenceTestsTakeAnyBytes) {
         std::string path = "C:\\";
         for (int i = round % 24; i > 0; --i)
             path.push_back(static_cast<char>(byte(random)));
-        IsExistingDirectory(path);
-        IsExistingFile(path);
+        SCOPED_TRACE(testing::PrintToString(path));
+        const bool directory = IsExistingDirectory(path);
+        const bool file = IsExistingFile(path);
+        EXPECT_FALSE(directory && file);
+        if (path.find('\0') != std::string::npos) {
+            EXPECT_FALSE(directory || file);
+        }
     }
 }
 

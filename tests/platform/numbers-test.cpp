@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace tavelin {
 namespace {
@@ -85,7 +89,44 @@ TEST(ParseInt32, AcceptsAndRefusesTextsByTheRules) {
     }
 }
 
-TEST(ParseInt32, AnyBytesGiveAValueOrAConvertError) {
+// The same rules read a second way, on std::from_chars: blanks, a sign, a
+// hexadecimal prefix, then digits only; a hexadecimal value is the 32-bit
+// pattern, negated as such after a minus.
+std::optional<std::int32_t> referenceValue(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+'))
+        text.remove_prefix(1);
+    int base = 10;
+    for (const std::string_view prefix : {"$", "x", "X", "0x", "0X"}) {
+        if (text.starts_with(prefix)) {
+            base = 16;
+            text.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    // An unsigned from_chars takes no sign of its own.
+    std::uint64_t magnitude = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, magnitude, base);
+    if (text.empty() || error != std::errc{} || stop != end)
+        return std::nullopt;
+    if (base == 16) {
+        if (magnitude > std::numeric_limits<std::uint32_t>::max())
+            return std::nullopt;
+        const auto pattern = static_cast<std::uint32_t>(magnitude);
+        return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    }
+    const std::int64_t value =
+        negative ? -static_cast<std::int64_t>(std::min<std::uint64_t>(magnitude, 1ull << 32))
+                 : static_cast<std::int64_t>(std::min<std::uint64_t>(magnitude, 1ull << 32));
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+TEST(ParseInt32, AnyBytesGiveTheValueReadBySecondMeans) {
     std::mt19937 random(2026);
     std::uniform_int_distribution<int> length(0, 12);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -94,11 +135,16 @@ TEST(ParseInt32, AnyBytesGiveAValueOrAConvertError) {
         std::string text;
         for (int i = length(random); i > 0; --i) {
             const int pick = byte(random);
-            text.push_back(pick < 200 ? likely[pick % likely.size()] : static_cast<char>(pick));
+            text.push_back(pick < 200 ? likely[static_cast<std::size_t>(pick) % likely.size()]
+                                      : static_cast<char>(pick));
         }
+        SCOPED_TRACE("text '" + text + "'");
+        const std::optional<std::int32_t> expected = referenceValue(text);
         try {
-            ParseInt32(text);
+            const std::int32_t value = ParseInt32(text);
+            EXPECT_EQ(std::optional<std::int32_t>(value), expected);
         } catch (const EConvertError&) {
+            EXPECT_EQ(expected, std::nullopt);
         }
     }
 }

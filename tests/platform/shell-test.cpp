@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
-#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tavelin {
@@ -57,19 +59,40 @@ protected:
     // The arguments the program recorded, waiting until it has.
     std::vector<std::string> recordedArguments(const std::string& program) const {
         const fs::path record = m_dir.path() / (program + ".args");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(record)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << program << " never ran";
-                return {};
-            }
-            std::this_thread::yield();
+        if (!waitForEntry(record, std::chrono::seconds(30))) {
+            ADD_FAILURE() << program << " never ran";
+            return {};
         }
         std::ifstream in(record);
         std::vector<std::string> arguments;
         for (std::string line; std::getline(in, line);)
             arguments.push_back(line);
         return arguments;
+    }
+
+    // Waits for the entry to be created or moved into its folder, for at
+    // most the limit; false when it is still missing then.
+    static bool waitForEntry(const fs::path& entry, std::chrono::milliseconds limit) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        EXPECT_GE(watch, 0);
+        // Watched before the first look, so that no arrival falls in between.
+        EXPECT_GE(inotify_add_watch(watch, entry.parent_path().c_str(), IN_CREATE | IN_MOVED_TO),
+                  0);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        bool found = fs::exists(entry);
+        while (!found) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd events{watch, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&events, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            alignas(inotify_event) char buffer[4096];
+            if (::read(watch, buffer, sizeof buffer) < 0)
+                break;
+            found = fs::exists(entry);
+        }
+        ::close(watch);
+        return found || fs::exists(entry);
     }
 
     static bool hasChildren() { return !(waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD); }

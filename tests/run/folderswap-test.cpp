@@ -356,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(BtrfsAndExt4, FolderSwap,
                              {"ext4", Attack::LoopDuringPass},
                              {"ext4", Attack::LoopDuringRun},
                          }),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return CaseName(info.param);
+                         [](const ::testing::TestParamInfo<Case>& testCase) {
+                             return CaseName(testCase.param);
                          });
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -37,7 +38,7 @@ constexpr char kEmptySummary[] =
     "Done.  Log file saved to Tavelin.log. - Files Checked:0  Comp'd:0MB  Decomp'd:0MB   N/A:0MB";
 
 // How many lines of the log read exactly so.
-long CountOf(const RunLogLines& log, const std::string& line) {
+std::ptrdiff_t CountOf(const RunLogLines& log, const std::string& line) {
     const Lines lines = log.Lines();
     return std::count(lines.begin(), lines.end(), line);
 }

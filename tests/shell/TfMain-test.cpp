@@ -427,6 +427,7 @@ private slots:
         QPushButton* go = get<QPushButton>("bGo");
         const int defragStarts = m_programs.count("defrag C: -f");
         int queuedWhileRunning = 0;
+        bool queuedClickHandled = false;
         const QMetaObject::Connection queue =
             connect(&window(), &QWidget::windowTitleChanged, [&](const QString& title) {
                 if (title != "Launching defragmenter...")
@@ -440,12 +441,14 @@ private slots:
                 QCoreApplication::postEvent(go, new QMouseEvent(QEvent::MouseButtonRelease, centre,
                                                                 global, Qt::LeftButton,
                                                                 Qt::NoButton, Qt::NoModifier));
+                // Posted events arrive in order: this one, once the click has.
+                QMetaObject::invokeMethod(
+                    go, [&] { queuedClickHandled = true; }, Qt::QueuedConnection);
             });
         QTest::mouseClick(go, Qt::LeftButton);
         disconnect(queue);
         QCOMPARE(queuedWhileRunning, 1);
-        QCoreApplication::processEvents();
-        QTest::qWait(200);
+        QTRY_VERIFY(queuedClickHandled);
 
         QTRY_COMPARE(m_programs.count("defrag C: -f"), defragStarts + 1);
         QCOMPARE(CountLinesStartingWith(ReadLogLines(logFile()), "Building File List"), 1);

@@ -61,8 +61,8 @@ TEST(Win32LocalNow, MinusAFileTimeIsTheElapsedTime) {
         const FileTime written = nowMinus(days * kIntervalsPerDay);
         const double elapsed = LocalNow() - LocalDateTimeFromFileTime(written);
         // LocalNow drops the part below a millisecond; the clock moves on in between.
-        EXPECT_GE(elapsed, days - 1.0 / 86400000);
-        EXPECT_LE(elapsed, days + 1.0 / 86400);
+        EXPECT_GE(elapsed, static_cast<double>(days) - 1.0 / 86400000);
+        EXPECT_LE(elapsed, static_cast<double>(days) + 1.0 / 86400);
     }
     EXPECT_NEAR(LocalNow() - LocalDateTimeFromFileTime(nowMinus(kIntervalsPerHour)), 1.0 / 24,
                 1.0 / 86400);

@@ -52,8 +52,9 @@ TEST_F(Win32ShellOpenTest, ParametersOutsideTheAnsiCodePageArriveUnchanged) {
 }
 
 TEST_F(Win32ShellOpenTest, AProgramThatCannotStartGoesUnreported) {
-    ShellOpen("tavelin-no-such-program", "x");
-    ShellOpen("", "");
+    EXPECT_NO_THROW(ShellOpen("tavelin-no-such-program", "x"));
+    EXPECT_NO_THROW(ShellOpen("", ""));
+    EXPECT_NO_THROW(ShellOpen((m_root.path() / "missing.exe").string(), "x"));
 }
 
 } // namespace

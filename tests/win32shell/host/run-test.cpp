@@ -11,8 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
-#include <thread>
 
 namespace tavelin::test {
 namespace {
@@ -180,8 +180,19 @@ TEST_F(Run, AStopClickQueuedAtTheRunsEndStartsNoSecondRun) {
         tavelin.Main(kDoneCaption);
         if (!queued)
             continue;
-        // Nothing to wait for: a second run would start at once.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // A click posted now is handled after the queued one, in the order
+        // of the queue: once it has turned the check box over, a second run
+        // would have started.
+        const std::string defrag = "Defragment After Running";
+        const bool defragChecked = ViewWindow(kDoneCaption)->WithText(defrag).checked;
+        PostClick(kDoneCaption, defrag);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::optional<WindowView> view = ViewWindow(kDoneCaption);
+                return view && view->WithText(defrag).checked != defragChecked;
+            },
+            std::chrono::seconds(30)))
+            << "the click behind the queued one was never handled";
         const WindowView after = *ViewWindow(kDoneCaption);
         EXPECT_EQ(after.WithText("Go").box, ControlPlace("bGo"));
         for (const ControlView& control : after.controls)
