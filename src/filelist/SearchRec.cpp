@@ -1,7 +1,6 @@
 #include "filelist/SearchRec.h"
 
 #include "platform/FileAttributes.h"
-#include "platform/SystemError.h"
 
 namespace tavelin {
 
@@ -11,8 +10,8 @@ constexpr std::uint32_t kSkippableBits = faHidden | faSysFile | faDirectory;
 
 std::uint32_t deliverEntry(TSearchRec& record) {
     while (record.SystemData.FileAttributes & record.ExcludeMask) {
-        if (!record.SearchHandle.Next(record.SystemData))
-            return LastSystemError();
+        if (const SystemStatus next = record.SearchHandle.Next(record.SystemData); next.Failed())
+            return next.Code();
     }
     record.EntrySize = record.SystemData.FileSize;
     record.EntryAttributes = record.SystemData.FileAttributes;
@@ -31,8 +30,10 @@ std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSe
 std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
                           SearchDetail detail, const FolderSnapshot& snapshot, SnapshotUse use) {
     record.ExcludeMask = ~static_cast<std::uint32_t>(searchAttr) & kSkippableBits;
-    if (!record.SearchHandle.First(pattern, detail, record.SystemData, snapshot, use))
-        return LastSystemError();
+    if (const SystemStatus first =
+            record.SearchHandle.First(pattern, detail, record.SystemData, snapshot, use);
+        first.Failed())
+        return first.Code();
     const std::uint32_t code = deliverEntry(record);
     if (code != 0)
         SearchEnd(record);
@@ -40,8 +41,8 @@ std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSe
 }
 
 std::uint32_t SearchNext(TSearchRec& record) {
-    if (!record.SearchHandle.Next(record.SystemData))
-        return LastSystemError();
+    if (const SystemStatus next = record.SearchHandle.Next(record.SystemData); next.Failed())
+        return next.Code();
     return deliverEntry(record);
 }
 

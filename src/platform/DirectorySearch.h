@@ -2,6 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/FileTime.h"
+#include "platform/SystemStatus.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,20 +101,22 @@ public:
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
     // Opens the folder part of pattern (program syntax, PathDirPart) and
-    // delivers the first entry whose name matches its name part. False, with
-    // the last error set and the search closed, when the folder cannot be
-    // searched or holds no such entry. Closes a search still open first.
-    bool First(std::string_view pattern, SearchDetail detail, FindData& entry);
+    // delivers the first entry whose name matches its name part. Fails, the
+    // search closed, when the folder cannot be searched or holds no such
+    // entry (the system's code for "no more entries"). Closes a search still
+    // open first.
+    SystemStatus First(std::string_view pattern, SearchDetail detail, FindData& entry);
     // The same search of a folder of which a snapshot was taken: its
     // entries, name mask and detail applied, as the folder's own would be.
     // An empty snapshot leaves the search to the folder. The snapshot must
     // outlive the search.
-    bool First(std::string_view pattern, SearchDetail detail, FindData& entry,
-               const FolderSnapshot& snapshot, SnapshotUse use);
+    SystemStatus First(std::string_view pattern, SearchDetail detail, FindData& entry,
+                       const FolderSnapshot& snapshot, SnapshotUse use);
 
-    // The next matching entry. False, with the last error set, when there is
-    // none or the system fails part-way; the search stays open until Close.
-    bool Next(FindData& entry);
+    // The next matching entry. Fails with the system's code for "no more
+    // entries" when there is none, or with the code of a failure part-way;
+    // the search stays open until Close.
+    SystemStatus Next(FindData& entry);
 
     // Does nothing when the search is closed already.
     void Close() noexcept;

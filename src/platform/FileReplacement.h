@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
+
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tavelin {
@@ -12,22 +15,39 @@ namespace tavelin {
 // On Windows the old file is deleted and the new one written in its place.
 class FileReplacement {
 public:
-    // Nothing is created when the folder cannot be written; Commit then fails.
+    // Nothing is created when the folder cannot be written; Write and Commit
+    // then fail with the code why.
     explicit FileReplacement(std::string_view path);
     // Discards a file not committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    void Write(std::string_view bytes);
+    // The bytes are gathered and written in large pieces. After a failure
+    // nothing more is written, and every later call fails with it.
+    SystemStatus Write(std::string_view bytes);
 
-    // Puts the file in place; false, with the old file left as it was where
+    // Puts the file in place; fails, with the old file left as it was where
     // the system allows, when anything on the way failed.
-    bool Commit();
+    SystemStatus Commit();
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    // Each system's file being written, and how it is put in place.
+    struct Target;
+    struct TargetDeleter {
+        void operator()(Target* target) const noexcept;
+    };
+    using TargetPointer = std::unique_ptr<Target, TargetDeleter>;
+    static SystemResult<TargetPointer> CreateTarget(std::string_view path);
+    static SystemStatus WriteAll(Target& target, std::string_view bytes);
+    static SystemStatus PutInPlace(Target& target);
+
+    SystemStatus Flush();
+
+    TargetPointer m_target;
+    std::string m_buffer;
+    // The first failure; every call after it gives it again.
+    SystemStatus m_failure;
 };
 
 } // namespace tavelin

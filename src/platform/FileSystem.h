@@ -7,6 +7,9 @@
 
 namespace tavelin {
 
+// The attribute word of the entry itself (a symbolic link is not followed).
+SystemResult<std::uint32_t> FileAttributeWord(std::string_view path);
+
 // True only if the path's attributes can be read and carry the directory bit.
 bool IsExistingDirectory(std::string_view path);
 

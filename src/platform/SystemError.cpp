@@ -1,5 +1,8 @@
 #include "platform/SystemError.h"
 
+#include "platform/ProgramErrors.h"
+#include "platform/SystemMessage.h"
+
 namespace tavelin {
 
 namespace {
@@ -14,6 +17,12 @@ std::uint32_t LastSystemError() noexcept {
 
 void SetLastSystemError(std::uint32_t code) noexcept {
     threadLastError = code;
+}
+
+std::string SystemErrorText(std::uint32_t code) {
+    if (const char* text = ProgramErrorText(code))
+        return text;
+    return TrimmedErrorText(SystemMessageText(code));
 }
 
 std::string TrimmedErrorText(std::string_view text) {

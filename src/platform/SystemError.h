@@ -6,8 +6,9 @@
 
 namespace tavelin {
 
-// The calling thread's last error code, set only by platform calls that fail,
-// so that nothing called in between can change it.
+// The calling thread's last error code. Platform calls give their failures
+// in their SystemStatus; only the program's raising operations set it, with
+// the code they raise for, so that nothing called in between can change it.
 std::uint32_t LastSystemError() noexcept;
 void SetLastSystemError(std::uint32_t code) noexcept;
 

@@ -9,11 +9,14 @@ void SaveRunLog(const RunLogLines& FLog, const std::string& logFilePath, RunWind
     bool saved = false;
     try {
         FileReplacement file(logFilePath);
-        FLog.ForEachLine([&file](std::string_view line) {
-            file.Write(line);
-            file.Write("\r\n");
+        SystemStatus written;
+        FLog.ForEachLine([&file, &written](std::string_view line) {
+            if (written.Succeeded())
+                written = file.Write(line);
+            if (written.Succeeded())
+                written = file.Write("\r\n");
         });
-        saved = file.Commit();
+        saved = written.Succeeded() && file.Commit().Succeeded();
     } catch (const std::exception&) {
     }
     if (!saved) {

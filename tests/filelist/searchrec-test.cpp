@@ -1,7 +1,6 @@
 #include "filelist/SearchRec.h"
 
 #include "platform/FileAttributes.h"
-#include "platform/SystemError.h"
 #include "platform/WildcardMatches.h"
 #include "support/FileWriting.h"
 #include "support/ProcessProbe.h"
@@ -116,10 +115,12 @@ TEST_F(DirectorySearchTest, EntryCarriesSizeTimeAndAttributeWord) {
 TEST_F(DirectorySearchTest, FolderWithoutEntriesOrSearchReturnsTheSystemCodeClosed) {
     for (const char* below : {"missing\\*", "a.txt\\*", "*.none", "sub\\"}) {
         TSearchRec entry;
-        SetLastSystemError(0);
         const std::uint32_t code = SearchFirst(at(below), 63, entry);
         EXPECT_NE(code, 0u) << below;
-        EXPECT_EQ(code, LastSystemError()) << below;
+        DirectorySearch search;
+        FindData found;
+        EXPECT_EQ(SystemStatus::Failure(code), search.First(at(below), SearchDetail::Full, found))
+            << below;
         EXPECT_FALSE(entry.SearchHandle.IsOpen()) << below;
     }
 }

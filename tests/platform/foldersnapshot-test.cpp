@@ -1,7 +1,6 @@
 #include "platform/DirectorySearch.h"
 
 #include "platform/PathAnchor.h"
-#include "platform/SystemError.h"
 #include "support/FileWriting.h"
 #include "support/ProgramFolder.h"
 #include "support/TempDir.h"
@@ -33,8 +32,8 @@ Found search(const std::string& pattern, const FolderSnapshot& snapshot, Snapsho
     DirectorySearch search;
     FindData entry;
     Found found;
-    for (bool more = search.First(pattern, SearchDetail::Full, entry, snapshot, use); more;
-         more = search.Next(entry))
+    for (SystemStatus more = search.First(pattern, SearchDetail::Full, entry, snapshot, use);
+         more.Succeeded(); more = search.Next(entry))
         found[std::string(entry.FileName)] = entry.FileSize;
     return found;
 }
@@ -147,10 +146,10 @@ TEST_F(FolderSnapshotTest, FolderGoneOrSwappedForALinkIsNotSearched) {
         c.change();
         DirectorySearch search;
         FindData entry;
-        EXPECT_FALSE(
-            search.First("C:\\f\\*", SearchDetail::Full, entry, snapshot, SnapshotUse::IfUnchanged))
+        EXPECT_EQ(
+            search.First("C:\\f\\*", SearchDetail::Full, entry, snapshot, SnapshotUse::IfUnchanged),
+            SystemStatus::Failure(c.code))
             << c.what;
-        EXPECT_EQ(LastSystemError(), c.code) << c.what;
         EXPECT_FALSE(search.IsOpen()) << c.what;
     }
 }

@@ -4,7 +4,6 @@
 #include "platform/ListedFile.h"
 #include "platform/Paths.h"
 #include "platform/posix/DriveMapping.h"
-#include "platform/SystemError.h"
 #include "support/FileProbe.h"
 #include "support/TempDir.h"
 
@@ -41,13 +40,13 @@ TEST(PathAnchor, NoPathBelowTheFolderLeadsThroughALink) {
     for (const char* pattern : {"C:\\tree\\link\\*", "C:\\tree\\link:colon\\*"}) {
         DirectorySearch search;
         FindData entry;
-        EXPECT_FALSE(search.First(pattern, SearchDetail::Full, entry)) << pattern;
-        EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ELOOP)) << pattern;
+        EXPECT_EQ(search.First(pattern, SearchDetail::Full, entry), SystemStatus::FromErrno(ELOOP))
+            << pattern;
     }
     // Names with a colon below a real folder are found and opened.
     DirectorySearch search;
     FindData entry;
-    EXPECT_TRUE(search.First("C:\\tree\\real:folder\\c*", SearchDetail::Full, entry));
+    EXPECT_TRUE(search.First("C:\\tree\\real:folder\\c*", SearchDetail::Full, entry).Succeeded());
     EXPECT_EQ(entry.FileName, "c:d");
     EXPECT_TRUE(ListedFile::Open("C:\\tree\\real:folder\\c:d", entry.Identity).Succeeded());
     SetDriveRoot("/");

@@ -1,6 +1,7 @@
 #include "platform/posix/BtrfsCompression.h"
 
 #include "platform/ProgramErrors.h"
+#include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/ExtentSummary.h"
 
 #include <cerrno>
@@ -57,19 +58,21 @@ const char* algorithmName(BtrfsAlgorithm algorithm) {
 // The inode's compression flags and property, to be put back after a failure.
 class SavedCompressionState {
 public:
-    int save(int fd) {
+    SystemStatus save(int fd) {
         if (ioctl(fd, FS_IOC_GETFLAGS, &m_flags) != 0)
-            return errno;
+            return ErrnoStatus();
         char value[64];
         const ssize_t length = fgetxattr(fd, kCompressionProperty, value, sizeof value);
         if (length >= 0)
             m_property.emplace(value, static_cast<std::size_t>(length));
         else if (errno != ENODATA)
-            return errno;
-        return 0;
+            return ErrnoStatus();
+        return {};
     }
     int flags() const { return m_flags; }
 
+    // As far as it can: the failure being reported is the one that made
+    // the restore necessary.
     void restore(int fd) const {
         int flags = m_flags;
         ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -84,8 +87,8 @@ private:
     std::optional<std::string> m_property;
 };
 
-int setFlags(int fd, int flags) {
-    return ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
+SystemStatus setFlags(int fd, int flags) {
+    return StatusOf(ioctl(fd, FS_IOC_SETFLAGS, &flags));
 }
 
 // Writes the file's dirty pages and waits until btrfs has finished with them:
@@ -94,23 +97,24 @@ int setFlags(int fd, int flags) {
 // that fdatasync costs per file. Only the wait is wanted: no extent is asked
 // for, over one byte far past the end of any file, where btrfs has no extent
 // to look up or to check for sharing.
-int waitForData(int fd) {
+SystemStatus waitForData(int fd) {
     fiemap map{};
     map.fm_start = std::uint64_t{1} << 62;
     map.fm_length = 1;
     map.fm_flags = FIEMAP_FLAG_SYNC;
-    return ioctl(fd, FS_IOC_FIEMAP, &map) == 0 ? 0 : errno;
+    return StatusOf(ioctl(fd, FS_IOC_FIEMAP, &map));
 }
 
 // Defrag passes over pages that are still dirty, so they are written first;
 // that also gives every byte an extent, so what the extents are can be told
 // before the rewrite.
-int prepareRewrite(int fd, ExtentSummary& extents) {
-    if (const int code = SummarizeExtents(fd, extents))
-        return code;
+SystemResult<ExtentSummary> prepareRewrite(int fd) {
+    SystemResult<ExtentSummary> extents = SummarizeExtents(fd);
     // Rewriting data that a snapshot or another file shares would give this
     // file copies of its own: more space taken, not less.
-    return extents.anyShared ? static_cast<int>(kErrorSharedData) : 0;
+    if (extents.Succeeded() && extents.Value().anyShared)
+        return SystemStatus::Failure(kErrorSharedData);
+    return extents;
 }
 
 // Asks the disk for a part of the file ahead of the rewrite. Only advice:
@@ -124,8 +128,8 @@ void readAhead(int fd, std::uint64_t start, std::uint64_t length) {
 // before it and the next one before it is rewritten, so that the disk reads
 // ahead while btrfs rewrites and no more than two windows are held for it.
 // START_IO only starts the rewrite's writeback; the caller waits for it.
-int startRewrite(int fd, const ExtentSummary& extents, std::uint64_t defragFlags,
-                 std::uint32_t compressType) {
+SystemStatus startRewrite(int fd, const ExtentSummary& extents, std::uint64_t defragFlags,
+                          std::uint32_t compressType) {
     if (extents.mappedEnd > kDefragClusterBytes)
         readAhead(fd, 0, kRewriteWindowBytes);
     for (std::uint64_t start = 0;; start += kRewriteWindowBytes) {
@@ -139,9 +143,9 @@ int startRewrite(int fd, const ExtentSummary& extents, std::uint64_t defragFlags
         args.flags = defragFlags | kDefragStartIo;
         args.compressType = compressType;
         if (ioctl(fd, kDefragRangeIoctl, &args) != 0)
-            return errno;
+            return ErrnoStatus();
         if (lastWindow)
-            return 0;
+            return {};
     }
 }
 
@@ -151,47 +155,51 @@ int startRewrite(int fd, const ExtentSummary& extents, std::uint64_t defragFlags
 // so that a run cut short leaves the mark as it was, and the next run, which
 // goes by the mark, finishes the work.
 
-int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData) {
-    ExtentSummary extents;
-    if (const int code = prepareRewrite(fd, extents))
-        return code;
+SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData) {
+    const SystemResult<ExtentSummary> extents = prepareRewrite(fd);
+    if (!extents.Succeeded())
+        return extents.Status();
     // Data that a compress= mount stored compressed already needs only the mark.
-    if (compressedData != CompressedData::Keep || !extents.allEncoded) {
-        if (const int code =
-                startRewrite(fd, extents, kDefragCompress, static_cast<std::uint32_t>(algorithm)))
-            return code;
-        if (const int code = waitForData(fd))
-            return code;
+    if (compressedData != CompressedData::Keep || !extents.Value().allEncoded) {
+        if (const SystemStatus started = startRewrite(fd, extents.Value(), kDefragCompress,
+                                                      static_cast<std::uint32_t>(algorithm));
+            started.Failed())
+            return started;
+        if (const SystemStatus waited = waitForData(fd); waited.Failed())
+            return waited;
     }
     // The property both marks the file as compressed (clearing no-compress)
     // and names the algorithm that data written to it later is compressed
     // with: one change of the inode instead of two with the flag. Setting it
     // either succeeds or leaves the inode as it was.
     const char* name = algorithmName(algorithm);
-    return fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0) == 0
-               ? 0
-               : errno;
+    return StatusOf(
+        fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0));
 }
 
-int DecompressInPlace(int fd) {
+SystemStatus DecompressInPlace(int fd) {
     SavedCompressionState saved;
-    if (const int code = saved.save(fd))
-        return code;
-    ExtentSummary extents;
-    if (const int code = prepareRewrite(fd, extents))
-        return code;
-    if (const int code = startRewrite(fd, extents, kDefragNoCompress, 0))
-        return code;
-    if (const int code = SummarizeExtents(fd, extents))
-        return code;
+    if (const SystemStatus status = saved.save(fd); status.Failed())
+        return status;
+    const SystemResult<ExtentSummary> before = prepareRewrite(fd);
+    if (!before.Succeeded())
+        return before.Status();
+    if (const SystemStatus started = startRewrite(fd, before.Value(), kDefragNoCompress, 0);
+        started.Failed())
+        return started;
+    const SystemResult<ExtentSummary> after = SummarizeExtents(fd);
+    if (!after.Succeeded())
+        return after.Status();
     // Short of space, btrfs leaves extents compressed and reports nothing.
-    if (extents.anyEncoded)
-        return ENOSPC;
-    if (const int code = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL)) {
+    if (after.Value().anyEncoded)
+        return SystemStatus::FromErrno(ENOSPC);
+    if (const SystemStatus flagged =
+            setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL);
+        flagged.Failed()) {
         saved.restore(fd);
-        return code;
+        return flagged;
     }
-    return 0;
+    return {};
 }
 
 } // namespace tavelin::posix

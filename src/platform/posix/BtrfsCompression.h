@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
 #include "platform/posix/MountCompression.h"
 
 namespace tavelin::posix {
 
 // Both rewrite the data of a regular btrfs file opened for reading and
-// writing, in place, and return once it is on the disk: 0, or the errno code
-// of the failing step (kErrorSharedData for a file that shares any of its
-// data, which is left as it is), after which the file's flags are as they
+// writing, in place, and return once it is on the disk. They fail with the
+// code of the failing step (kErrorSharedData for a file that shares any of
+// its data, which is left as it is), after which the file's flags are as they
 // were. Neither changes the file's bytes or its modification time.
 
 // What to do with data that btrfs holds compressed already, all of it.
@@ -19,10 +20,10 @@ enum class CompressedData {
 };
 
 // Compresses the file's data with the algorithm and marks the file for it.
-int CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData);
+SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData);
 
 // Stores the file's data uncompressed and marks the file never to be
 // compressed; ENOSPC when btrfs left any of the data compressed.
-int DecompressInPlace(int fd);
+SystemStatus DecompressInPlace(int fd);
 
 } // namespace tavelin::posix

@@ -1,9 +1,9 @@
 #include "platform/DirectorySearch.h"
 
 #include "platform/Paths.h"
-#include "platform/SystemError.h"
 #include "platform/WildcardMatches.h"
 #include "platform/posix/AnchoredOpen.h"
+#include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
@@ -25,8 +25,8 @@ namespace {
 // search object (and per snapshot-taking thread) and reused for every folder.
 constexpr std::size_t kBufferBytes = 32 * 1024;
 
-// The code a search reports when a folder holds no (more) matching entry.
-constexpr int kNoMoreEntries = ENOENT;
+// What a search reports when a folder holds no (more) matching entry.
+constexpr SystemStatus kNoMoreEntries = SystemStatus::FromErrno(ENOENT);
 
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
@@ -84,12 +84,12 @@ class RecordReader {
 public:
     explicit RecordReader(std::byte* buffer) noexcept : m_buffer(buffer) {}
 
-    // The next record, or null with the code why there is none.
-    const struct dirent64* next(int folder, int& code) {
+    // The next record, or null with the reason why there is none.
+    const struct dirent64* next(int folder, SystemStatus& end) {
         if (m_next >= m_filled) {
             const ssize_t read = ::getdents64(folder, m_buffer, kBufferBytes);
             if (read <= 0) {
-                code = read == 0 ? kNoMoreEntries : errno;
+                end = read == 0 ? kNoMoreEntries : posix::ErrnoStatus();
                 return nullptr;
             }
             m_filled = static_cast<std::size_t>(read);
@@ -142,7 +142,7 @@ struct FolderSnapshot::Data {
     // change in the same tick could carry the same times and go unseen.
     bool reusable = false;
     // How the read ended: kNoMoreEntries, or the system's failure part-way.
-    int endCode = kNoMoreEntries;
+    SystemStatus end = kNoMoreEntries;
     std::vector<OtherDevice> otherDevices;
     std::uint32_t count = 0;
     std::size_t bytes = 0;
@@ -175,7 +175,7 @@ struct FolderSnapshot::Data {
     Data() = default;
     Data(const Data& other)
         : folder(other.folder), changed(other.changed), written(other.written),
-          reusable(other.reusable), endCode(other.endCode), otherDevices(other.otherDevices),
+          reusable(other.reusable), end(other.end), otherDevices(other.otherDevices),
           count(other.count), bytes(other.bytes),
           block(std::make_unique_for_overwrite<std::byte[]>(other.bytes)) {
         std::memcpy(block.get(), other.block.get(), bytes);
@@ -252,10 +252,11 @@ bool FolderSnapshot::Supported() noexcept {
 
 FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData* parentSelf) {
     FolderSnapshot snapshot;
-    posix::FileDescriptor folder;
-    if (posix::OpenAnchored(folderText.empty() ? "." : folderText, O_RDONLY | O_DIRECTORY,
-                            folder) != 0)
+    SystemResult<posix::FileDescriptor> opened =
+        posix::OpenAnchored(folderText.empty() ? "." : folderText, O_RDONLY | O_DIRECTORY);
+    if (!opened.Succeeded())
         return snapshot;
+    const posix::FileDescriptor folder = std::move(opened).Value();
     auto data = std::make_unique<Data>();
     timespec now{};
     struct statx self;
@@ -274,8 +275,8 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData*
     builder.entries.clear();
     builder.names.clear();
     RecordReader reader(buffer.get());
-    int code = 0;
-    while (const struct dirent64* record = reader.next(folder.get(), code)) {
+    SystemStatus end;
+    while (const struct dirent64* record = reader.next(folder.get(), end)) {
         const std::string_view name(record->d_name);
         if (name.find('\\') != std::string_view::npos)
             continue;
@@ -295,7 +296,7 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData*
         else
             builder.add(*record, errno);
     }
-    data->endCode = code;
+    data->end = end;
     builder.packInto(*data);
     snapshot.m_data = std::move(data);
     return snapshot;
@@ -347,9 +348,9 @@ struct DirectorySearch::State {
         reader.reset();
     }
     bool matches(std::string_view name) const { return matchesAll || NameMatchesMask(mask, name); }
-    bool deliver(FindData& entry);
-    bool deliverStored(FindData& entry);
-    bool describe(unsigned char kind, const char* name, FindData& entry);
+    SystemStatus deliver(FindData& entry);
+    SystemStatus deliverStored(FindData& entry);
+    SystemStatus describe(unsigned char kind, const char* name, FindData& entry);
 };
 
 DirectorySearch::DirectorySearch() noexcept = default;
@@ -362,19 +363,19 @@ bool DirectorySearch::IsOpen() const noexcept {
     return m_state && m_state->isOpen();
 }
 
-bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry) {
+SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail,
+                                   FindData& entry) {
     return First(pattern, detail, entry, FolderSnapshot(), SnapshotUse::IfUnchanged);
 }
 
-bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry,
-                            const FolderSnapshot& snapshot, SnapshotUse use) {
+SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail,
+                                   FindData& entry, const FolderSnapshot& snapshot,
+                                   SnapshotUse use) {
     Close();
     const std::string folderText = PathDirPart(pattern);
     const std::string_view mask = pattern.substr(folderText.size());
-    if (mask.empty()) {
-        SetLastSystemError(kNoMoreEntries);
-        return false;
-    }
+    if (mask.empty())
+        return kNoMoreEntries;
     if (!m_state)
         m_state = std::make_unique<State>();
     State& state = *m_state;
@@ -388,14 +389,12 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindD
         // Only to compare it with the snapshot, the folder need not be
         // opened for reading, which costs more.
         const bool compare = stored && stored->reusable;
-        posix::FileDescriptor folder;
         // An empty folder text is the current folder.
-        if (const int code =
-                posix::OpenAnchored(folderText.empty() ? "." : folderText,
-                                    (compare ? O_PATH : O_RDONLY) | O_DIRECTORY, folder)) {
-            SetLastSystemError(static_cast<std::uint32_t>(code));
-            return false;
-        }
+        SystemResult<posix::FileDescriptor> opened = posix::OpenAnchored(
+            folderText.empty() ? "." : folderText, (compare ? O_PATH : O_RDONLY) | O_DIRECTORY);
+        if (!opened.Succeeded())
+            return opened.Status();
+        posix::FileDescriptor folder = std::move(opened).Value();
         struct statx now;
         if (compare && stampOf(folder.get(), now, 0) &&
             posix::IdentityFromStatx(now) == stored->folder &&
@@ -406,27 +405,21 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindD
                 // The very folder just opened, now for reading.
                 folder = posix::FileDescriptor(
                     ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                if (!folder) {
-                    SetLastSystemError(static_cast<std::uint32_t>(errno));
-                    return false;
-                }
+                if (!folder)
+                    return posix::ErrnoStatus();
             }
             state.folder = folder.release();
         }
     }
-    if (state.deliver(entry))
-        return true;
-    const std::uint32_t code = LastSystemError();
-    Close();
-    SetLastSystemError(code);
-    return false;
+    const SystemStatus delivered = state.deliver(entry);
+    if (delivered.Failed())
+        Close();
+    return delivered;
 }
 
-bool DirectorySearch::Next(FindData& entry) {
-    if (!IsOpen()) {
-        SetLastSystemError(EBADF);
-        return false;
-    }
+SystemStatus DirectorySearch::Next(FindData& entry) {
+    if (!IsOpen())
+        return SystemStatus::FromErrno(EBADF);
     return m_state->deliver(entry);
 }
 
@@ -435,30 +428,28 @@ void DirectorySearch::Close() noexcept {
         m_state->close();
 }
 
-bool DirectorySearch::State::deliver(FindData& entry) {
+SystemStatus DirectorySearch::State::deliver(FindData& entry) {
     if (snapshot)
         return deliverStored(entry);
-    int code = 0;
-    while (const struct dirent64* record = reader.next(folder, code)) {
+    SystemStatus end;
+    while (const struct dirent64* record = reader.next(folder, end)) {
         const std::string_view name(record->d_name);
         if (name.find('\\') != std::string_view::npos || !matches(name))
             continue;
-        if (!describe(record->d_type, record->d_name, entry)) {
-            // An entry removed since the folder was read is simply gone.
-            if (errno == ENOENT)
-                continue;
-            SetLastSystemError(static_cast<std::uint32_t>(errno));
-            return false;
-        }
+        const SystemStatus described = describe(record->d_type, record->d_name, entry);
+        // An entry removed since the folder was read is simply gone.
+        if (described == SystemStatus::FromErrno(ENOENT))
+            continue;
+        if (described.Failed())
+            return described;
         entry.FileName = name;
-        return true;
+        return {};
     }
-    SetLastSystemError(static_cast<std::uint32_t>(code));
-    return false;
+    return end;
 }
 
 // The same choices as a search of the folder makes, on the entries stored.
-bool DirectorySearch::State::deliverStored(FindData& entry) {
+SystemStatus DirectorySearch::State::deliverStored(FindData& entry) {
     while (nextStored < snapshot->count) {
         const auto index = static_cast<std::uint32_t>(nextStored++);
         const FolderSnapshot::Data::Entry& stored = snapshot->entries()[index];
@@ -472,26 +463,25 @@ bool DirectorySearch::State::deliverStored(FindData& entry) {
         } else if (stored.error == ENOENT) {
             continue;
         } else {
-            SetLastSystemError(stored.error);
-            return false;
+            return SystemStatus::FromErrno(stored.error);
         }
         entry.FileName = name;
-        return true;
+        return {};
     }
-    SetLastSystemError(static_cast<std::uint32_t>(snapshot->endCode));
-    return false;
+    return snapshot->end;
 }
 
-bool DirectorySearch::State::describe(unsigned char kind, const char* name, FindData& entry) {
+SystemStatus DirectorySearch::State::describe(unsigned char kind, const char* name,
+                                              FindData& entry) {
     if (kindSuffices(detail, kind, name)) {
         describeFromKind(kind, name, entry);
-        return true;
+        return {};
     }
     struct statx status;
     if (::statx(folder, name, kStatxFlags, posix::kStatxMask, &status) != 0)
-        return false;
+        return posix::ErrnoStatus();
     describeFromStatx(status, name, entry);
-    return true;
+    return {};
 }
 
 } // namespace tavelin

@@ -1,7 +1,8 @@
 #include "platform/posix/ExtentSummary.h"
 
+#include "platform/posix/ErrnoStatus.h"
+
 #include <array>
-#include <cerrno>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -20,8 +21,8 @@ static_assert(sizeof(fiemap) % alignof(fiemap_extent) == 0);
 
 } // namespace
 
-int SummarizeExtents(int fd, ExtentSummary& summary) {
-    summary = ExtentSummary{};
+SystemResult<ExtentSummary> SummarizeExtents(int fd) {
+    ExtentSummary summary;
     ExtentQuery storage;
     auto* query = reinterpret_cast<fiemap*>(storage.data());
     for (std::uint64_t start = 0;;) {
@@ -33,10 +34,10 @@ int SummarizeExtents(int fd, ExtentSummary& summary) {
         if (start == 0)
             query->fm_flags = FIEMAP_FLAG_SYNC;
         if (ioctl(fd, FS_IOC_FIEMAP, query) != 0)
-            return errno;
+            return ErrnoStatus();
         const std::uint32_t mapped = query->fm_mapped_extents;
         if (mapped == 0)
-            return 0;
+            return summary;
         for (std::uint32_t i = 0; i < mapped; ++i) {
             const fiemap_extent& extent = query->fm_extents[i];
             const bool encoded = (extent.fe_flags & FIEMAP_EXTENT_ENCODED) != 0;
@@ -45,7 +46,7 @@ int SummarizeExtents(int fd, ExtentSummary& summary) {
             summary.allEncoded = summary.allEncoded && encoded;
             summary.mappedEnd = extent.fe_logical + extent.fe_length;
             if (extent.fe_flags & FIEMAP_EXTENT_LAST)
-                return 0;
+                return summary;
             start = summary.mappedEnd;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
+
 #include <cstdint>
 
 namespace tavelin::posix {
@@ -16,7 +18,7 @@ struct ExtentSummary {
 
 // Writes the file's dirty pages first and waits for btrfs's work on them, so
 // that every byte has the extent it will keep, then looks through all the
-// extents. Gives 0 or the errno code of the failing query.
-int SummarizeExtents(int fd, ExtentSummary& summary);
+// extents. Fails with the code of the failing query.
+SystemResult<ExtentSummary> SummarizeExtents(int fd);
 
 } // namespace tavelin::posix

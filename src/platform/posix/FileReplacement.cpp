@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/posix/DriveMapping.h"
+#include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/FileDescriptor.h"
 
 #include <cerrno>
@@ -15,98 +16,90 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kNameAttempts = 100;
 
 } // namespace
 
-struct FileReplacement::State {
+// A file of its own beside the old one, renamed over it when complete.
+struct FileReplacement::Target {
     posix::FileDescriptor folder;
     std::string name;
     std::string temporaryName;
     posix::FileDescriptor file;
-    std::string buffer;
-    bool failed = false;
     bool committed = false;
 
-    void flush() {
-        std::string_view pending = buffer;
-        while (!pending.empty() && !failed) {
-            const ssize_t written = write(file.get(), pending.data(), pending.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            failed = written <= 0;
-            if (!failed)
-                pending.remove_prefix(static_cast<std::size_t>(written));
-        }
-        buffer.clear();
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (file && !committed)
+            unlinkat(folder.get(), temporaryName.c_str(), 0);
     }
 
     // A name of its own beside the old file, taken only if no entry has it.
-    void create() {
+    SystemStatus create() {
         std::random_device random;
-        for (int attempt = 0; attempt < kNameAttempts && !file; ++attempt) {
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             temporaryName = "." + name + "." + std::to_string(random());
             file = posix::FileDescriptor(
                 openat(folder.get(), temporaryName.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (!file && errno != EEXIST)
+            if (file)
+                return {};
+            if (errno != EEXIST)
                 break;
         }
-        failed = !file;
+        return posix::ErrnoStatus();
     }
 };
 
-FileReplacement::FileReplacement(std::string_view path) : m_state(std::make_unique<State>()) {
-    State& state = *m_state;
-    state.name = PathNamePart(path);
+void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
+    delete target;
+}
+
+SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path) {
+    TargetPointer target(new Target);
+    target->name = PathNamePart(path);
+    if (target->name.empty())
+        return SystemStatus::FromErrno(EISDIR);
     const std::optional<std::string> folder = ToPosixPath(PathDirPart(path));
-    if (!folder || state.name.empty()) {
-        state.failed = true;
-        return;
-    }
-    state.folder = posix::FileDescriptor(
+    if (!folder)
+        return SystemStatus::FromErrno(ENOENT);
+    target->folder = posix::FileDescriptor(
         open(folder->empty() ? "." : folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!state.folder) {
-        state.failed = true;
-        return;
+    if (!target->folder)
+        return posix::ErrnoStatus();
+    if (const SystemStatus created = target->create(); created.Failed())
+        return created;
+    return target;
+}
+
+SystemStatus FileReplacement::WriteAll(Target& target, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(target.file.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return posix::ErrnoStatus();
+        // Nothing written of a file's data and no reason given: the disk is full.
+        if (written == 0)
+            return SystemStatus::FromErrno(ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    state.buffer.reserve(kBufferBytes);
-    state.create();
+    return {};
 }
 
-FileReplacement::~FileReplacement() {
-    if (m_state->file && !m_state->committed)
-        unlinkat(m_state->folder.get(), m_state->temporaryName.c_str(), 0);
-}
-
-void FileReplacement::Write(std::string_view bytes) {
-    State& state = *m_state;
-    if (state.failed)
-        return;
-    if (state.buffer.size() + bytes.size() > kBufferBytes)
-        state.flush();
-    if (bytes.size() >= kBufferBytes) {
-        state.buffer.assign(bytes);
-        state.flush();
-    } else {
-        state.buffer.append(bytes);
-    }
-}
-
-bool FileReplacement::Commit() {
-    State& state = *m_state;
-    if (state.failed)
-        return false;
-    state.flush();
+SystemStatus FileReplacement::PutInPlace(Target& target) {
     // The data first, then the name: a crash between them leaves the old file.
-    if (state.failed || fsync(state.file.get()) != 0 ||
-        renameat(state.folder.get(), state.temporaryName.c_str(), state.folder.get(),
-                 state.name.c_str()) != 0)
-        return false;
-    state.committed = true;
-    fsync(state.folder.get());
-    return true;
+    if (fsync(target.file.get()) != 0 ||
+        renameat(target.folder.get(), target.temporaryName.c_str(), target.folder.get(),
+                 target.name.c_str()) != 0)
+        return posix::ErrnoStatus();
+    target.committed = true;
+    // The rename is made to last as far as the system allows; the file is in
+    // place whether or not this succeeds.
+    fsync(target.folder.get());
+    return {};
 }
 
 } // namespace tavelin

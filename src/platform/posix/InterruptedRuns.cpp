@@ -97,9 +97,11 @@ void repairJournal(int folder, const char* name) {
 } // namespace
 
 void RepairInterruptedRuns() {
-    FileDescriptor folder;
-    if (posix::OpenStateFolder(posix::StateFolderUse::OnlyIfPresent, folder) != 0)
+    SystemResult<FileDescriptor> opened =
+        posix::OpenStateFolder(posix::StateFolderUse::OnlyIfPresent);
+    if (!opened.Succeeded())
         return;
+    const FileDescriptor folder = std::move(opened).Value();
     std::vector<std::string> journals;
     if (DIR* listing = fdopendir(dup(folder.get()))) {
         while (const dirent* entry = readdir(listing)) {

@@ -4,6 +4,8 @@
 #include "platform/ProgramErrors.h"
 #include "platform/posix/AnchoredOpen.h"
 #include "platform/posix/BtrfsCompression.h"
+#include "platform/posix/ErrnoStatus.h"
+#include "platform/posix/LinkText.h"
 #include "platform/posix/ReadOnlyJournal.h"
 #include "platform/posix/StatxAttributes.h"
 
@@ -16,6 +18,8 @@
 #include <sys/vfs.h>
 
 namespace tavelin {
+
+const std::uint32_t kErrorFolderCompression = EISDIR;
 
 namespace {
 
@@ -38,17 +42,15 @@ std::optional<posix::BtrfsAlgorithm> algorithmFor(CompressionState state,
 
 // The mount table tells a file's file system without a call per file; a
 // mount it does not show (detached since the file was opened) is asked.
-int mountOf(int fd, const struct statx& status, posix::MountCompression& mount) {
+SystemResult<posix::MountCompression> mountOf(int fd, const struct statx& status) {
     if (const std::optional<posix::MountCompression> shown =
-            posix::MountCompressionOf(status.stx_mnt_id)) {
-        mount = *shown;
-        return 0;
-    }
+            posix::MountCompressionOf(status.stx_mnt_id))
+        return *shown;
     struct statfs fileSystem {};
     if (fstatfs(fd, &fileSystem) != 0)
-        return errno;
-    mount = {fileSystem.f_type == BTRFS_SUPER_MAGIC, posix::BtrfsAlgorithm::Zstd};
-    return 0;
+        return posix::ErrnoStatus();
+    return posix::MountCompression{fileSystem.f_type == BTRFS_SUPER_MAGIC,
+                                   posix::BtrfsAlgorithm::Zstd};
 }
 
 } // namespace
@@ -61,36 +63,40 @@ struct ListedFile::Handle {
     // The entry's status when opened, until a step changes it.
     std::optional<struct statx> openedStatus;
 
-    int status(struct statx& result) const {
-        return statx(entry.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStatusMask, &result) ==
-                       0
-                   ? 0
-                   : errno;
+    SystemResult<struct statx> status() const {
+        struct statx result {};
+        if (statx(entry.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStatusMask, &result) != 0)
+            return posix::ErrnoStatus();
+        return result;
     }
 
     // The kernel resolves this name to the very inode the descriptor holds.
     std::string procPath() const { return "/proc/self/fd/" + std::to_string(entry.get()); }
 
-    int changeMode(mode_t mode) const { return chmod(procPath().c_str(), mode) == 0 ? 0 : errno; }
-
-    int reopen(int flags, posix::FileDescriptor& opened) const {
-        opened = posix::FileDescriptor(open(procPath().c_str(), flags | O_CLOEXEC | O_NOCTTY));
-        return opened ? 0 : errno;
+    SystemStatus changeMode(mode_t mode) const {
+        return posix::StatusOf(chmod(procPath().c_str(), mode));
     }
 
-    int setCompression(CompressionState state) const;
+    SystemResult<posix::FileDescriptor> reopen(int flags) const {
+        posix::FileDescriptor opened(open(procPath().c_str(), flags | O_CLOEXEC | O_NOCTTY));
+        if (!opened)
+            return posix::ErrnoStatus();
+        return opened;
+    }
 };
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity& listed) {
+    SystemResult<posix::FileDescriptor> entry = posix::OpenAnchored(path, O_PATH | O_NOFOLLOW);
+    if (!entry.Succeeded())
+        return entry.Status();
     auto handle = std::make_unique<Handle>();
-    if (const int code = posix::OpenAnchored(path, O_PATH | O_NOFOLLOW, handle->entry))
-        return SystemStatus::FromErrno(code);
-    struct statx status {};
-    if (const int code = handle->status(status))
-        return SystemStatus::FromErrno(code);
-    if (listed.IsKnown() && posix::IdentityFromStatx(status) != listed)
+    handle->entry = std::move(entry).Value();
+    const SystemResult<struct statx> status = handle->status();
+    if (!status.Succeeded())
+        return status.Status();
+    if (listed.IsKnown() && posix::IdentityFromStatx(status.Value()) != listed)
         return SystemStatus::Failure(kErrorNotTheListedFile);
-    handle->openedStatus = status;
+    handle->openedStatus = status.Value();
     return ListedFile(std::move(handle));
 }
 
@@ -102,13 +108,13 @@ ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
 SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     m_handle->openedStatus.reset();
-    const auto fail = [](int code) { return SystemStatus::FromErrno(code); };
-    struct statx status {};
-    if (const int code = m_handle->status(status))
-        return fail(code);
+    const SystemResult<struct statx> current = m_handle->status();
+    if (!current.Succeeded())
+        return current.Status();
+    const struct statx& status = current.Value();
     // Linux keeps no permission bits of its own for a symbolic link.
     if (S_ISLNK(status.stx_mode))
-        return fail(ELOOP);
+        return SystemStatus::FromErrno(ELOOP);
     const mode_t mode = status.stx_mode & kPermissionBits;
     const FileIdentity identity = posix::IdentityFromStatx(status);
     if (attributes & faReadOnly) {
@@ -119,8 +125,9 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
             posix::ForgetAddedWritePermission(identity);
             return {};
         }
-        if (const int code = m_handle->changeMode(mode & ~kWriteBits))
-            return fail(code);
+        if (const SystemStatus changed = m_handle->changeMode(mode & ~kWriteBits);
+            changed.Failed())
+            return changed;
         posix::ForgetAddedWritePermission(identity);
         return {};
     }
@@ -132,57 +139,52 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
         change.birthSeconds = status.stx_btime.tv_sec;
         change.birthNanoseconds = status.stx_btime.tv_nsec;
     }
-    if (const int code = posix::RecordAddedWritePermission(change))
-        return fail(code);
-    if (const int code = m_handle->changeMode(change.modeAfter)) {
+    if (const SystemStatus recorded = posix::RecordAddedWritePermission(change);
+        recorded.Failed())
+        return recorded;
+    if (const SystemStatus changed = m_handle->changeMode(change.modeAfter); changed.Failed()) {
         posix::ForgetAddedWritePermission(identity);
-        return fail(code);
+        return changed;
     }
     return {};
 }
 
-int ListedFile::Handle::setCompression(CompressionState state) const {
+SystemStatus ListedFile::SetCompression(CompressionState state) {
     if (state != CompressionState::None && state != CompressionState::Default &&
         state != CompressionState::Lznt1)
-        return EINVAL;
-    struct statx status {};
-    if (openedStatus)
-        status = *openedStatus;
-    else if (const int code = this->status(status))
-        return code;
+        return SystemStatus::FromErrno(EINVAL);
+    const SystemResult<struct statx> current =
+        m_handle->openedStatus ? *m_handle->openedStatus : m_handle->status();
+    if (!current.Succeeded())
+        return current.Status();
+    const struct statx& status = current.Value();
     if (S_ISLNK(status.stx_mode))
-        return ELOOP;
+        return SystemStatus::FromErrno(ELOOP);
     if (S_ISDIR(status.stx_mode))
-        return EISDIR;
+        return SystemStatus::Failure(kErrorFolderCompression);
     // Devices, FIFOs and sockets have no data of their own to compress.
     if (!S_ISREG(status.stx_mode))
-        return EOPNOTSUPP;
+        return SystemStatus::FromErrno(EOPNOTSUPP);
     // Root may open any file for writing, but a read-only file must refuse
     // that as it does on Windows.
     if (posix::AttributeWordFromStatx(status, {}) & faReadOnly)
-        return EACCES;
-    posix::MountCompression mount;
-    if (const int code = mountOf(entry.get(), status, mount))
-        return code;
-    if (!mount.btrfs)
-        return EOPNOTSUPP;
+        return SystemStatus::FromErrno(EACCES);
+    const SystemResult<posix::MountCompression> mount = mountOf(m_handle->entry.get(), status);
+    if (!mount.Succeeded())
+        return mount.Status();
+    if (!mount.Value().btrfs)
+        return SystemStatus::FromErrno(EOPNOTSUPP);
 
-    posix::FileDescriptor file;
-    if (const int code = reopen(O_RDWR, file))
-        return code;
-    if (const std::optional<posix::BtrfsAlgorithm> algorithm =
-            algorithmFor(state, mount))
-        return posix::CompressInPlace(file.get(), *algorithm,
+    const SystemResult<posix::FileDescriptor> file = m_handle->reopen(O_RDWR);
+    if (!file.Succeeded())
+        return file.Status();
+    const int fd = file.Value().get();
+    if (const std::optional<posix::BtrfsAlgorithm> algorithm = algorithmFor(state, mount.Value()))
+        return posix::CompressInPlace(fd, *algorithm,
                                       state == CompressionState::Default
                                           ? posix::CompressedData::Keep
                                           : posix::CompressedData::Rewrite);
-    return posix::DecompressInPlace(file.get());
-}
-
-SystemStatus ListedFile::SetCompression(CompressionState state) {
-    if (const int code = m_handle->setCompression(state))
-        return SystemStatus::FromErrno(code);
-    return {};
+    return posix::DecompressInPlace(fd);
 }
 
 } // namespace tavelin

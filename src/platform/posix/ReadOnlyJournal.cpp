@@ -1,5 +1,6 @@
 #include "platform/posix/ReadOnlyJournal.h"
 
+#include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/StateFolder.h"
 
 #include <cerrno>
@@ -41,17 +42,17 @@ int hexValue(char digit) {
     return -1;
 }
 
-int writeAll(int fd, std::string_view bytes) {
+SystemStatus writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return ErrnoStatus();
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return 0;
+    return {};
 }
 
 // This process's journal: made at the first record, locked while it exists
@@ -60,18 +61,18 @@ int writeAll(int fd, std::string_view bytes) {
 // change it stands for.
 class Journal {
 public:
-    int record(const AddedWritePermission& change) {
+    SystemStatus record(const AddedWritePermission& change) {
         const std::lock_guard lock(m_mutex);
-        if (const int code = open())
-            return code;
-        int code = writeAll(m_file.get(), JournalLine(change));
-        if (code == 0 && fdatasync(m_file.get()) != 0)
-            code = errno;
-        if (code == 0)
+        if (const SystemStatus opened = open(); opened.Failed())
+            return opened;
+        SystemStatus status = writeAll(m_file.get(), JournalLine(change));
+        if (status.Succeeded())
+            status = StatusOf(fdatasync(m_file.get()));
+        if (status.Succeeded())
             ++m_outstanding[change.identity];
         else if (m_outstanding.empty())
             remove();
-        return code;
+        return status;
     }
 
     void forget(const FileIdentity& identity) {
@@ -86,11 +87,13 @@ public:
     }
 
 private:
-    int open() {
+    SystemStatus open() {
         if (m_file)
-            return 0;
-        if (const int code = OpenStateFolder(StateFolderUse::CreateIfMissing, m_folder))
-            return code;
+            return {};
+        SystemResult<FileDescriptor> folder = OpenStateFolder(StateFolderUse::CreateIfMissing);
+        if (!folder.Succeeded())
+            return folder.Status();
+        m_folder = std::move(folder).Value();
         // Made under a name the repair passes over, and given its own only
         // once locked: a start of the program in that instant must not take
         // it for the journal of a program that has ended.
@@ -108,23 +111,23 @@ private:
                 break;
         }
         if (!m_file)
-            return errno;
+            return ErrnoStatus();
         if (flock(m_file.get(), LOCK_EX | LOCK_NB) != 0 ||
             renameat2(m_folder.get(), madeAs.c_str(), m_folder.get(), m_name.c_str(),
                       RENAME_NOREPLACE) != 0) {
-            const int code = errno;
+            const SystemStatus failure = ErrnoStatus();
             unlinkat(m_folder.get(), madeAs.c_str(), 0);
             m_file = FileDescriptor();
             m_folder = FileDescriptor();
-            return code;
+            return failure;
         }
         // The new name must last as well as the records written under it.
         if (fsync(m_folder.get()) != 0) {
-            const int code = errno;
+            const SystemStatus failure = ErrnoStatus();
             remove();
-            return code;
+            return failure;
         }
-        return 0;
+        return {};
     }
 
     void remove() {
@@ -195,7 +198,7 @@ std::optional<AddedWritePermission> ParseJournalLine(std::string_view line) {
     return change;
 }
 
-int RecordAddedWritePermission(const AddedWritePermission& change) {
+SystemStatus RecordAddedWritePermission(const AddedWritePermission& change) {
     return journal().record(change);
 }
 

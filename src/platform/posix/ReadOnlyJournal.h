@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/SystemStatus.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,9 +25,8 @@ struct AddedWritePermission {
 
 // Records the change durably, in a journal of this process's in the running
 // user's state folder (never one that others can write), before the caller
-// makes it. 0, or the errno code when it cannot be recorded: the change must
-// then not be made.
-int RecordAddedWritePermission(const AddedWritePermission& change);
+// makes it. When it fails, the change must not be made.
+SystemStatus RecordAddedWritePermission(const AddedWritePermission& change);
 
 // The permission of the file with this identity was taken back (or never
 // given); its record is no longer needed.

@@ -1,5 +1,7 @@
 #include "platform/posix/StateFolder.h"
 
+#include "platform/posix/ErrnoStatus.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,23 +44,21 @@ void createFolders(const std::string& path) {
 
 } // namespace
 
-int OpenStateFolder(StateFolderUse use, FileDescriptor& folder) {
+SystemResult<FileDescriptor> OpenStateFolder(StateFolderUse use) {
     const std::string path = stateFolderPath();
     if (path.empty())
-        return ENOENT;
+        return SystemStatus::FromErrno(ENOENT);
     if (use == StateFolderUse::CreateIfMissing)
         createFolders(path);
-    folder = FileDescriptor(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder)
-        return errno;
+        return ErrnoStatus();
     struct stat status {};
     if (fstat(folder.get(), &status) != 0)
-        return errno;
-    if (status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        folder = FileDescriptor();
-        return EPERM;
-    }
-    return 0;
+        return ErrnoStatus();
+    if (status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return SystemStatus::FromErrno(EPERM);
+    return folder;
 }
 
 } // namespace tavelin::posix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SystemStatus.h"
 #include "platform/posix/FileDescriptor.h"
 
 namespace tavelin::posix {
@@ -9,8 +10,7 @@ enum class StateFolderUse { CreateIfMissing, OnlyIfPresent };
 
 // Opens the program's folder for state of the running user:
 // $XDG_STATE_HOME/tavelin, else ~/.local/state/tavelin. It must be a real
-// folder owned by this user that no one else can write. 0 or the errno code
-// (EPERM when the folder is not safe to use).
-int OpenStateFolder(StateFolderUse use, FileDescriptor& folder);
+// folder owned by this user that no one else can write (else EPERM).
+SystemResult<FileDescriptor> OpenStateFolder(StateFolderUse use);
 
 } // namespace tavelin::posix

@@ -1,6 +1,5 @@
 #include "platform/DirectorySearch.h"
 
-#include "platform/SystemError.h"
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf16.h"
 
@@ -63,13 +62,11 @@ bool DirectorySearch::IsOpen() const noexcept {
     return m_state && m_state->search;
 }
 
-bool DirectorySearch::First(std::string_view pattern, SearchDetail, FindData& entry) {
+SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail, FindData& entry) {
     Close();
     const std::optional<std::wstring> text = win32::SystemPathText(pattern);
-    if (!text) {
-        SetLastSystemError(ERROR_INVALID_NAME);
-        return false;
-    }
+    if (!text)
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
     if (!m_state)
         m_state = std::make_unique<State>();
     State& state = *m_state;
@@ -77,31 +74,25 @@ bool DirectorySearch::First(std::string_view pattern, SearchDetail, FindData& en
     // and the large fetch asks the file system for many entries per call.
     state.search.reset(FindFirstFileExW(text->c_str(), FindExInfoBasic, &state.data,
                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!state.search) {
-        SetLastSystemError(GetLastError());
-        return false;
-    }
+    if (!state.search)
+        return SystemStatus::Failure(GetLastError());
     state.deliver(entry);
-    return true;
+    return {};
 }
 
-bool DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry,
-                            const FolderSnapshot&, SnapshotUse) {
+SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail,
+                                   FindData& entry, const FolderSnapshot&, SnapshotUse) {
     return First(pattern, detail, entry);
 }
 
-bool DirectorySearch::Next(FindData& entry) {
-    if (!IsOpen()) {
-        SetLastSystemError(ERROR_INVALID_HANDLE);
-        return false;
-    }
+SystemStatus DirectorySearch::Next(FindData& entry) {
+    if (!IsOpen())
+        return SystemStatus::Failure(ERROR_INVALID_HANDLE);
     State& state = *m_state;
-    if (!FindNextFileW(state.search.get(), &state.data)) {
-        SetLastSystemError(GetLastError());
-        return false;
-    }
+    if (!FindNextFileW(state.search.get(), &state.data))
+        return SystemStatus::Failure(GetLastError());
     state.deliver(entry);
-    return true;
+    return {};
 }
 
 void DirectorySearch::Close() noexcept {

@@ -3,6 +3,7 @@
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf16.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <string>
@@ -12,8 +13,6 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
-
 struct FileCloser {
     static void close(HANDLE handle) noexcept { CloseHandle(handle); }
 };
@@ -22,59 +21,46 @@ struct FileCloser {
 
 // The old file is deleted and the new one written under its name, with no
 // sharing while it is written.
-struct FileReplacement::State {
+struct FileReplacement::Target {
     win32::OwnedHandle<FileCloser> file;
-    std::string buffer;
-    bool failed = false;
-
-    void flush() {
-        std::string_view pending = buffer;
-        while (!pending.empty() && !failed) {
-            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(pending.size(), INT_MAX));
-            DWORD written = 0;
-            failed =
-                !WriteFile(file.get(), pending.data(), chunk, &written, nullptr) || written == 0;
-            pending.remove_prefix(written);
-        }
-        buffer.clear();
-    }
 };
 
-FileReplacement::FileReplacement(std::string_view path) : m_state(std::make_unique<State>()) {
+void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
+    delete target;
+}
+
+SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path) {
     const std::optional<std::wstring> name = win32::SystemPathText(path);
-    if (!name) {
-        m_state->failed = true;
-        return;
-    }
+    if (!name)
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
     DeleteFileW(name->c_str());
-    m_state->file.reset(CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    m_state->failed = !m_state->file;
-    m_state->buffer.reserve(kBufferBytes);
+    TargetPointer target(new Target);
+    target->file.reset(CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!target->file)
+        return SystemStatus::Failure(GetLastError());
+    return target;
 }
 
-FileReplacement::~FileReplacement() = default;
-
-void FileReplacement::Write(std::string_view bytes) {
-    State& state = *m_state;
-    if (state.failed)
-        return;
-    if (state.buffer.size() + bytes.size() > kBufferBytes)
-        state.flush();
-    state.buffer.append(bytes);
-    if (state.buffer.size() >= kBufferBytes)
-        state.flush();
+SystemStatus FileReplacement::WriteAll(Target& target, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), INT_MAX));
+        DWORD written = 0;
+        if (!WriteFile(target.file.get(), bytes.data(), chunk, &written, nullptr))
+            return SystemStatus::Failure(GetLastError());
+        // Nothing written and no reason given: the disk is full.
+        if (written == 0)
+            return SystemStatus::Failure(ERROR_DISK_FULL);
+        bytes.remove_prefix(written);
+    }
+    return {};
 }
 
-bool FileReplacement::Commit() {
-    State& state = *m_state;
-    if (state.failed)
-        return false;
-    state.flush();
-    if (state.failed || !FlushFileBuffers(state.file.get()))
-        return false;
-    state.file.reset();
-    return true;
+SystemStatus FileReplacement::PutInPlace(Target& target) {
+    if (!FlushFileBuffers(target.file.get()))
+        return SystemStatus::Failure(GetLastError());
+    target.file.reset();
+    return {};
 }
 
 } // namespace tavelin

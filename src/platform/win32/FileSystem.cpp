@@ -7,28 +7,14 @@
 
 namespace tavelin {
 
-namespace {
-
-std::optional<DWORD> attributeWord(std::string_view path) {
+SystemResult<std::uint32_t> FileAttributeWord(std::string_view path) {
     const std::optional<std::wstring> text = win32::SystemPathText(path);
     if (!text)
-        return std::nullopt;
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
     const DWORD word = GetFileAttributesW(text->c_str());
     if (word == INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    return word;
-}
-
-} // namespace
-
-bool IsExistingDirectory(std::string_view path) {
-    const std::optional<DWORD> word = attributeWord(path);
-    return word && (*word & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsExistingFile(std::string_view path) {
-    const std::optional<DWORD> word = attributeWord(path);
-    return word && !(*word & FILE_ATTRIBUTE_DIRECTORY);
+        return SystemStatus::Failure(GetLastError());
+    return std::uint32_t{word};
 }
 
 SystemStatus SetFileAttributeWord(std::string_view path, std::uint32_t attributes) {

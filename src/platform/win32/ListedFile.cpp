@@ -1,13 +1,74 @@
 #include "platform/ListedFile.h"
 
-#include "platform/Compression.h"
-#include "platform/Errors.h"
 #include "platform/FileSystem.h"
-#include "platform/SystemError.h"
+#include "platform/win32/CompressionCalls.h"
+#include "platform/win32/Utf16.h"
 
+#include <optional>
 #include <string>
+#include <windows.h>
+#include <winioctl.h>
 
 namespace tavelin {
+
+static_assert(FSCTL_SET_COMPRESSION == 0x9C040);
+
+// ERROR_DIRECTORY_NOT_SUPPORTED, which mingw-w64's headers lack.
+const std::uint32_t kErrorFolderCompression = 336;
+
+namespace {
+
+std::optional<USHORT> formatCode(CompressionState state) {
+    switch (state) {
+    case CompressionState::None:
+        return COMPRESSION_FORMAT_NONE;
+    case CompressionState::Default:
+        return COMPRESSION_FORMAT_DEFAULT;
+    case CompressionState::Lznt1:
+        return COMPRESSION_FORMAT_LZNT1;
+    }
+    return std::nullopt;
+}
+
+// Closes the file through the same table that opened it.
+class OpenedFile {
+public:
+    OpenedFile(const win32::CompressionCalls& calls, HANDLE handle) noexcept
+        : m_calls(calls), m_handle(handle) {}
+    ~OpenedFile() { m_calls.closeHandle(m_handle); }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    HANDLE get() const noexcept { return m_handle; }
+
+private:
+    const win32::CompressionCalls& m_calls;
+    HANDLE m_handle;
+};
+
+// Each code is read right after its call, so that closing the file cannot
+// replace it.
+SystemStatus setCompression(std::string_view fileName, CompressionState state) {
+    const win32::CompressionCalls calls = win32::g_compressionCalls;
+    std::optional<USHORT> format = formatCode(state);
+    if (!format)
+        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
+    const std::optional<std::wstring> path = win32::SystemPathText(fileName);
+    if (!path)
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
+    const HANDLE handle = calls.createFile(path->c_str(), GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return SystemStatus::Failure(calls.getLastError());
+    const OpenedFile file(calls, handle);
+    DWORD bytesReturned = 0;
+    if (!calls.deviceIoControl(file.get(), FSCTL_SET_COMPRESSION, &*format, sizeof *format, nullptr,
+                               0, &bytesReturned, nullptr))
+        return SystemStatus::Failure(calls.getLastError());
+    return {};
+}
+
+} // namespace
 
 // Windows reaches the listed file by its path, as the program always has: its
 // directory search reports no identity to check it against.
@@ -30,14 +91,11 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
 }
 
 SystemStatus ListedFile::SetCompression(CompressionState state) {
-    try {
-        NtfsSetFileCompression(m_handle->path, state);
-    } catch (const EOSError& error) {
-        return SystemStatus::Failure(error.ErrorCode());
-    } catch (const Exception&) {
-        return SystemStatus::Failure(LastSystemError());
-    }
-    return {};
+    // A folder put at the listed file's path since it was listed is refused
+    // before the file system is asked, with the code a folder always gets.
+    if (IsExistingDirectory(m_handle->path))
+        return SystemStatus::Failure(kErrorFolderCompression);
+    return setCompression(m_handle->path, state);
 }
 
 } // namespace tavelin

@@ -1,6 +1,5 @@
 #include "platform/DirectorySearch.h"
 #include "platform/FileAttributes.h"
-#include "platform/SystemError.h"
 #include "platform/win32/OwnedHandle.h"
 #include "support/FileWriting.h"
 #include "support/ProgramFolder.h"
@@ -23,8 +22,8 @@ std::map<std::string, FindData> entriesFound(const std::string& pattern) {
     std::map<std::string, FindData> entries;
     DirectorySearch search;
     FindData entry;
-    for (bool found = search.First(pattern, SearchDetail::KindOnly, entry); found;
-         found = search.Next(entry))
+    for (SystemStatus found = search.First(pattern, SearchDetail::KindOnly, entry);
+         found.Succeeded(); found = search.Next(entry))
         entries.emplace(entry.FileName, entry);
     return entries;
 }
@@ -107,20 +106,17 @@ TEST_F(Win32DirectorySearchTest, FailuresGiveTheSystemsCodes) {
     for (const auto& c : cases) {
         DirectorySearch search;
         FindData entry;
-        SetLastSystemError(0);
-        EXPECT_FALSE(search.First(c.pattern, SearchDetail::Full, entry)) << c.pattern;
-        EXPECT_EQ(LastSystemError(), c.code) << c.pattern;
+        EXPECT_EQ(search.First(c.pattern, SearchDetail::Full, entry), SystemStatus::Failure(c.code))
+            << c.pattern;
         EXPECT_FALSE(search.IsOpen()) << c.pattern;
     }
 
     DirectorySearch search;
     FindData entry;
-    ASSERT_TRUE(search.First(at("a.txt"), SearchDetail::Full, entry));
-    EXPECT_FALSE(search.Next(entry));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_NO_MORE_FILES));
+    ASSERT_TRUE(search.First(at("a.txt"), SearchDetail::Full, entry).Succeeded());
+    EXPECT_EQ(search.Next(entry), SystemStatus::Failure(ERROR_NO_MORE_FILES));
     search.Close();
-    EXPECT_FALSE(search.Next(entry));
-    EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(search.Next(entry), SystemStatus::Failure(ERROR_INVALID_HANDLE));
 }
 
 } // namespace

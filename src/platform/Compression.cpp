@@ -5,14 +5,12 @@
 #include "platform/ListedFile.h"
 #include "platform/SystemError.h"
 
-#include <cerrno>
-
 namespace tavelin {
 
 void NtfsSetFileCompression(std::string_view fileName, CompressionState state) {
     if (IsExistingDirectory(fileName)) {
         // Callers report the last error, which must not be an older call's.
-        SetLastSystemError(EISDIR);
+        SetLastSystemError(kErrorFolderCompression);
         throw EJclInvalidArgument("NtfsSetFileCompression: Invalid argument <FileName>");
     }
     SystemResult<ListedFile> file = ListedFile::Open(fileName, {});

@@ -1,6 +1,5 @@
-#include "platform/SystemError.h"
+#include "platform/SystemMessage.h"
 
-#include "platform/ProgramErrors.h"
 #include "platform/win32/Utf16.h"
 
 #include <windows.h>
@@ -17,9 +16,7 @@ constexpr DWORD kBufferCharacters = 256;
 
 } // namespace
 
-std::string SystemErrorText(std::uint32_t code) {
-    if (const char* text = ProgramErrorText(code))
-        return text;
+std::string SystemMessageText(std::uint32_t code) {
     wchar_t buffer[kBufferCharacters];
     // Language 0 lets the system choose; a text too long for the buffer fails
     // like a code without text.
@@ -27,7 +24,7 @@ std::string SystemErrorText(std::uint32_t code) {
         FormatMessageW(kMessageFlags, nullptr, code, 0, buffer, kBufferCharacters, nullptr);
     if (length == 0)
         return {};
-    return TrimmedErrorText(win32::Utf8FromUtf16(std::wstring_view(buffer, length)));
+    return win32::Utf8FromUtf16(std::wstring_view(buffer, length));
 }
 
 } // namespace tavelin
