@@ -27,7 +27,6 @@ unsigned folderReadAheadThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
-
 bool isWalkedFolder(const TSearchRec& entry) {
     if (entry.EntryName == "." || entry.EntryName == "..")
         return false;

@@ -14,11 +14,11 @@ extern const std::uint32_t kErrorFolderCompression;
 // Compresses or decompresses the file in place and returns when the file
 // system has finished. Raises EJclInvalidArgument for a folder (nothing is
 // opened; the last error is then kErrorFolderCompression) and EOSError with
-// the failing call's code otherwise; the last error then holds that code. The file's bytes and modification time never change.
-// On Linux the codes include ENOENT (missing, or a path naming nothing here),
-// ELOOP (a symbolic link: neither it nor its target is touched), EOPNOTSUPP
-// (not on btrfs, or a device, FIFO or socket, which is never opened), EACCES
-// (read-only) and EINVAL (a no-copy-on-write file, which btrfs cannot compress).
+// the failing call's code otherwise; the last error then holds that code. The file's bytes and
+// modification time never change. On Linux the codes include ENOENT (missing, or a path naming
+// nothing here), ELOOP (a symbolic link: neither it nor its target is touched), EOPNOTSUPP (not on
+// btrfs, or a device, FIFO or socket, which is never opened), EACCES (read-only) and EINVAL (a
+// no-copy-on-write file, which btrfs cannot compress).
 void NtfsSetFileCompression(std::string_view fileName, CompressionState state);
 
 } // namespace tavelin

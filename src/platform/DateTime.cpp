@@ -22,8 +22,8 @@ LocalDateTime LocalDateTimeFromFileTime(const FileTime& fileTime) {
         SetLastSystemError(localIntervals.Status().Code());
         throw EJclDateTimeError("Error illegal date or time format");
     }
-    const auto days = static_cast<double>(static_cast<long double>(localIntervals.Value()) /
-                                          kIntervalsPerDay);
+    const auto days =
+        static_cast<double>(static_cast<long double>(localIntervals.Value()) / kIntervalsPerDay);
     return days - kDaysFrom1601To1899;
 }
 

@@ -38,8 +38,7 @@ private:
 };
 
 // A value, or the failure of the call that was to give it.
-template <typename T>
-class [[nodiscard]] SystemResult {
+template <typename T> class [[nodiscard]] SystemResult {
 public:
     SystemResult(T value) : m_value(std::move(value)) {}
     // Takes a failed status only.

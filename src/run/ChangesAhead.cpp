@@ -117,18 +117,18 @@ void ChangesAhead::Work() {
 
         const TCustomSearchRecObj& record = *m_fileList.Objects(job.index);
         const bool lineWaitsForOpening = (record.ListedAttributes & faReadOnly) != 0;
-        const FileStepResult result =
-            RunFileStep(m_fileList.Strings(job.index), record, job.change,
-                        {.opened = [&](SystemStatus openStatus) {
-                            if (!lineWaitsForOpening)
-                                return;
-                            const std::lock_guard opened(m_mutex);
-                            job.opened = true;
-                            job.openStatus = openStatus;
-                            if (&job == m_awaited)
-                                m_progress.notify_one();
-                        },
-                         .ready = {}});
+        const FileStepResult result = RunFileStep(m_fileList.Strings(job.index), record, job.change,
+                                                  {.opened =
+                                                       [&](SystemStatus openStatus) {
+                                                           if (!lineWaitsForOpening)
+                                                               return;
+                                                           const std::lock_guard opened(m_mutex);
+                                                           job.opened = true;
+                                                           job.openStatus = openStatus;
+                                                           if (&job == m_awaited)
+                                                               m_progress.notify_one();
+                                                       },
+                                                   .ready = {}});
 
         lock.lock();
         job.finished = true;
@@ -165,14 +165,16 @@ void ChangesAhead::WaitFor(Job& job, Done done, const std::function<void()>& whi
 
 SystemStatus ChangesAhead::WaitForOpening(const std::function<void()>& whileWaiting) {
     Job& job = Current();
-    WaitFor(job, [&job] { return job.opened || job.finished; }, whileWaiting);
+    WaitFor(
+        job, [&job] { return job.opened || job.finished; }, whileWaiting);
     const std::lock_guard lock(m_mutex);
     return job.openStatus;
 }
 
 FileStepResult ChangesAhead::WaitForChange(const std::function<void()>& whileWaiting) {
     Job& job = Current();
-    WaitFor(job, [&job] { return job.finished; }, whileWaiting);
+    WaitFor(
+        job, [&job] { return job.finished; }, whileWaiting);
     const std::lock_guard lock(m_mutex);
     const FileStepResult result = job.result;
     std::erase_if(m_jobs, [&job](const auto& candidate) { return candidate.get() == &job; });
@@ -187,9 +189,10 @@ std::optional<std::size_t> ChangesAhead::StopStarting() {
     std::erase_if(m_jobs, [this](const auto& job) {
         return job->state == Job::State::Waiting && job->index >= m_nextToTake;
     });
-    m_waiting = static_cast<std::size_t>(std::count_if(
-        m_jobs.begin(), m_jobs.end(),
-        [](const auto& job) { return job->state == Job::State::Waiting; }));
+    m_waiting =
+        static_cast<std::size_t>(std::count_if(m_jobs.begin(), m_jobs.end(), [](const auto& job) {
+            return job->state == Job::State::Waiting;
+        }));
     if (m_jobs.empty())
         return std::nullopt;
     return m_jobs.back()->index;

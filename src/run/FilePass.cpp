@@ -24,8 +24,7 @@ constexpr std::uint32_t kRefreshIntervalMs = 5000;
 constexpr std::uint32_t kPumpIntervalMs = 50;
 
 FileLineKind lineOf(FileChange change) {
-    return change == FileChange::Compress ? FileLineKind::Compressing
-                                          : FileLineKind::Decompressing;
+    return change == FileChange::Compress ? FileLineKind::Compressing : FileLineKind::Decompressing;
 }
 
 class FilePass {
@@ -77,8 +76,8 @@ private:
             // needs no change; one that needs nothing else is never opened.
             if (!readOnly) {
                 showNoAction();
-            } else if (const FileStepResult result =
-                           RunFileStep(path, record, FileChange::None, {.opened = {}, .ready = showNoAction});
+            } else if (const FileStepResult result = RunFileStep(
+                           path, record, FileChange::None, {.opened = {}, .ready = showNoAction});
                        !result.Succeeded()) {
                 ShowError(index, path, result.status);
                 return;

@@ -1,6 +1,6 @@
 #include "FilePassTesting.h"
-#include "run/ChangesAhead.h"
 #include "platform/SystemError.h"
+#include "run/ChangesAhead.h"
 #include "support/FileWriting.h"
 #include "support/OwnStateFolder.h"
 #include "support/ProgramFolder.h"
@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <semaphore>
 #include <memory>
+#include <semaphore>
 #include <set>
 
 namespace tavelin {

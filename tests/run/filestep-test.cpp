@@ -78,7 +78,8 @@ TEST_F(FileStep, ReadOnlyFileIsWritableForItsChangeAndReadOnlyAfterWhatEverTheCh
         ASSERT_TRUE(readyPermissions.has_value());
         EXPECT_NE(*readyPermissions & fs::perms::owner_write, fs::perms::none);
         EXPECT_EQ(PermissionsOf(scratch.path() / name), kReadOnly);
-        EXPECT_EQ(services.Changes().size(), changesBefore + (c.change == FileChange::None ? 0 : 1));
+        EXPECT_EQ(services.Changes().size(),
+                  changesBefore + (c.change == FileChange::None ? 0 : 1));
         if (c.failureCode == 0) {
             EXPECT_TRUE(result.Succeeded());
         } else {

@@ -494,8 +494,8 @@ private slots:
         QCOMPARE(log[logged + 2], "Percent of Files Compressed: 100%");
         std::set<std::string> loggedPaths;
         for (std::size_t i = 0; i < logged; ++i) {
-            const std::string numbering =
-                "(" + std::to_string(i) + "/" + std::to_string(names.size() - 1) + ") Compressing... - ";
+            const std::string numbering = "(" + std::to_string(i) + "/" +
+                                          std::to_string(names.size() - 1) + ") Compressing... - ";
             QVERIFY2(log[i + 1].starts_with(numbering), log[i + 1].c_str());
             loggedPaths.insert(log[i + 1].substr(numbering.size()));
         }

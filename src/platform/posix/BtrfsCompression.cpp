@@ -193,8 +193,7 @@ SystemStatus DecompressInPlace(int fd) {
     // Short of space, btrfs leaves extents compressed and reports nothing.
     if (after.Value().anyEncoded)
         return SystemStatus::FromErrno(ENOSPC);
-    if (const SystemStatus flagged =
-            setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL);
+    if (const SystemStatus flagged = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL);
         flagged.Failed()) {
         saved.restore(fd);
         return flagged;

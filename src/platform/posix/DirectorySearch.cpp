@@ -364,13 +364,12 @@ bool DirectorySearch::IsOpen() const noexcept {
 }
 
 SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail,
-                                   FindData& entry) {
+                                    FindData& entry) {
     return First(pattern, detail, entry, FolderSnapshot(), SnapshotUse::IfUnchanged);
 }
 
-SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail,
-                                   FindData& entry, const FolderSnapshot& snapshot,
-                                   SnapshotUse use) {
+SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry,
+                                    const FolderSnapshot& snapshot, SnapshotUse use) {
     Close();
     const std::string folderText = PathDirPart(pattern);
     const std::string_view mask = pattern.substr(folderText.size());

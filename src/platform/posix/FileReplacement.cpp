@@ -91,9 +91,8 @@ SystemStatus FileReplacement::WriteAll(Target& target, std::string_view bytes) {
 
 SystemStatus FileReplacement::PutInPlace(Target& target) {
     // The data first, then the name: a crash between them leaves the old file.
-    if (fsync(target.file.get()) != 0 ||
-        renameat(target.folder.get(), target.temporaryName.c_str(), target.folder.get(),
-                 target.name.c_str()) != 0)
+    if (fsync(target.file.get()) != 0 || renameat(target.folder.get(), target.temporaryName.c_str(),
+                                                  target.folder.get(), target.name.c_str()) != 0)
         return posix::ErrnoStatus();
     target.committed = true;
     // The rename is made to last as far as the system allows; the file is in

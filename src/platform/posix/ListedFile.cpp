@@ -125,8 +125,7 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
             posix::ForgetAddedWritePermission(identity);
             return {};
         }
-        if (const SystemStatus changed = m_handle->changeMode(mode & ~kWriteBits);
-            changed.Failed())
+        if (const SystemStatus changed = m_handle->changeMode(mode & ~kWriteBits); changed.Failed())
             return changed;
         posix::ForgetAddedWritePermission(identity);
         return {};
@@ -139,8 +138,7 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
         change.birthSeconds = status.stx_btime.tv_sec;
         change.birthNanoseconds = status.stx_btime.tv_nsec;
     }
-    if (const SystemStatus recorded = posix::RecordAddedWritePermission(change);
-        recorded.Failed())
+    if (const SystemStatus recorded = posix::RecordAddedWritePermission(change); recorded.Failed())
         return recorded;
     if (const SystemStatus changed = m_handle->changeMode(change.modeAfter); changed.Failed()) {
         posix::ForgetAddedWritePermission(identity);

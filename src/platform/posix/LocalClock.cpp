@@ -57,8 +57,7 @@ LocalClockReading ReadLocalClock() {
     clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t localSeconds = now.tv_sec + utcOffsetSeconds(now.tv_sec);
     const std::int64_t localDays = floorDivide(localSeconds, kSecondsPerDay);
-    return {localDays,
-            (localSeconds - localDays * kSecondsPerDay) * 1000 + now.tv_nsec / 1000000};
+    return {localDays, (localSeconds - localDays * kSecondsPerDay) * 1000 + now.tv_nsec / 1000000};
 }
 
 } // namespace tavelin

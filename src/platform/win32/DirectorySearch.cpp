@@ -80,8 +80,8 @@ SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail, Find
     return {};
 }
 
-SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail,
-                                   FindData& entry, const FolderSnapshot&, SnapshotUse) {
+SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry,
+                                    const FolderSnapshot&, SnapshotUse) {
     return First(pattern, detail, entry);
 }
 

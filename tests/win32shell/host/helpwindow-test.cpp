@@ -87,8 +87,8 @@ TEST_F(HelpWindow, ItsCloseBoxHidesItAndThePlaceIsKeptForTheNextShowing) {
     EXPECT_TRUE(tavelin.Running());
     // Back in the main window, whose activation starts nothing: it keeps its
     // caption. Under load a single look by the probe has come back empty.
-    EXPECT_TRUE(WaitUntil([] { return ViewWindow(kMainCaption).has_value(); },
-                          std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        WaitUntil([] { return ViewWindow(kMainCaption).has_value(); }, std::chrono::seconds(10)));
 
     tavelin.Click(main, "bHelp");
     EXPECT_EQ(WaitForWindow(kHelpCaption).outer, help.outer);
