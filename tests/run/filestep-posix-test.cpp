@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,18 @@ TEST_F(FileStepPosix, ReadOnlyThatCannotBeRestoredIsReportedAfterTheChange) {
     EXPECT_EQ(result.status, SystemStatus::FromErrno(EPERM));
     EXPECT_EQ(result.stage, StepStage::RestoringReadOnly);
     EXPECT_EQ(services.Changes().size(), 1u);
+}
+
+TEST_F(FileStepPosix, FileThatCannotBeOpenedFailsAtOpeningAndIsNeverReady) {
+    fs::remove(file);
+    std::optional<SystemStatus> opened;
+    bool ready = false;
+    const FileStepResult result = Step(
+        {.opened = [&](SystemStatus status) { opened = status; }, .ready = [&] { ready = true; }});
+    EXPECT_EQ(result.status, SystemStatus::FromErrno(ENOENT));
+    EXPECT_EQ(result.stage, StepStage::Opening);
+    EXPECT_EQ(opened, result.status);
+    EXPECT_FALSE(ready);
 }
 
 TEST_F(FileStepPosix, FileReplacedSinceTheListingIsLeftAlone) {

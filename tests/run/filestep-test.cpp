@@ -89,13 +89,10 @@ TEST_F(FileStep, ReadOnlyFileIsWritableForItsChangeAndReadOnlyAfterWhatEverTheCh
     }
 }
 
-TEST_F(FileStep, FileThatCannotBeOpenedFailsAtOpeningAndIsNeverReady) {
+TEST_F(FileStep, FileGoneSinceTheListingFailsWithTheSystemsCodeAndIsNotChanged) {
     const FileStepResult result =
         Step("missing", TCustomSearchRecObj{4, {}, faArchive, {}}, FileChange::Compress);
     EXPECT_EQ(result.status, SystemStatus::Failure(test::kFileNotFoundCode));
-    EXPECT_EQ(result.stage, StepStage::Opening);
-    EXPECT_EQ(opened, result.status);
-    EXPECT_FALSE(readyPermissions.has_value());
     EXPECT_TRUE(services.Changes().empty());
 }
 
