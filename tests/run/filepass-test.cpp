@@ -1,4 +1,5 @@
 #include "FilePassTesting.h"
+#include "FilePermissions.h"
 #include "platform/SystemError.h"
 #include "run/ChangesAhead.h"
 #include "support/FileWriting.h"
@@ -25,8 +26,9 @@ using test::DaysBeforeRunStart;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t kOneMillisecond = 10'000;
-// What both systems show of a read-only file, and of one made writable for its step.
-constexpr fs::perms kReadOnly = fs::perms(0444);
+using test::kReadOnly;
+using test::PermissionsOf;
+// What both systems show of a file made writable for its step.
 constexpr fs::perms kWritable = fs::perms::owner_write;
 
 std::string ErrorText(std::uint32_t code) {
@@ -50,9 +52,6 @@ protected:
     }
 
     static void MakeReadOnly(const fs::path& file) { fs::permissions(file, kReadOnly); }
-    static fs::perms PermissionsOf(const fs::path& file) {
-        return fs::status(file).permissions() & fs::perms::mask;
-    }
 
     // The paths the double was asked to change, in any order.
     std::set<std::string> ChangedPaths() const {

@@ -2,6 +2,7 @@
 // immutable flag refuses even root a change of permissions, and inode
 // numbers show a file replaced since the listing.
 #include "FakeRunServices.h"
+#include "FilePermissions.h"
 #include "platform/FileAttributes.h"
 #include "platform/ProgramErrors.h"
 #include "run/FileStep.h"
@@ -26,11 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr fs::perms kReadOnly = fs::perms(0444);
-
-fs::perms PermissionsOf(const fs::path& file) {
-    return fs::status(file).permissions() & fs::perms::mask;
-}
+using test::kReadOnly;
+using test::PermissionsOf;
 
 // Sets or clears the immutable flag, which needs root.
 void SetImmutable(const fs::path& file, bool immutable) {

@@ -1,4 +1,5 @@
 #include "FakeRunServices.h"
+#include "FilePermissions.h"
 #include "platform/FileAttributes.h"
 #include "run/FileStep.h"
 #include "support/FileWriting.h"
@@ -17,11 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr fs::perms kReadOnly = fs::perms(0444);
-
-fs::perms PermissionsOf(const fs::path& file) {
-    return fs::status(file).permissions() & fs::perms::mask;
-}
+using test::kReadOnly;
+using test::PermissionsOf;
 
 // One file's step on real files, the change made by the double.
 class FileStep : public ::testing::Test {
