@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <semaphore>
+#include <mutex>
 #include <set>
 
 namespace tavelin {
@@ -385,6 +385,36 @@ TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
     EXPECT_LT(logged, static_cast<std::size_t>(kFiles));
 }
 
+// Holds each change of a file until the test lets a number of them go, and
+// counts the changes that came to it. (A mutex and a condition, not a
+// semaphore: mingw-w64's std::atomic waits can miss a wake-up.)
+class ChangeGate {
+public:
+    // On a worker, before its change.
+    void Pass() {
+        std::unique_lock lock(m_mutex);
+        ++m_started;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open > 0; });
+        --m_open;
+    }
+    void WaitForChangesStarted(unsigned count) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_started >= count; });
+    }
+    void Open(unsigned changes) {
+        const std::lock_guard lock(m_mutex);
+        m_open += changes;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    unsigned m_started = 0;
+    unsigned m_open = 0;
+};
+
 // Stop while every worker is busy and more files wait for one. The test
 // holds each change until it lets it go: with every worker holding a file,
 // it lets one change finish, so that its worker takes the next waiting file,
@@ -401,27 +431,22 @@ TEST_F(FilePass, StopWithMoreFilesInFlightThanWorkersFinishesExactlyTheStartedFi
         Add(std::to_string(i), 2'100'000, DaysBeforeRunStart(100));
     }
     services.filesInFlight = 2 * kWorkers;
-    std::atomic<unsigned> changesStarted = 0;
-    std::counting_semaphore<2 * kFiles> mayChange(0);
-    services.beforeChange = [&] {
-        changesStarted.fetch_add(1);
-        changesStarted.notify_all();
-        mayChange.acquire();
-    };
-    const auto waitForChangesStarted = [&](unsigned count) {
-        for (unsigned seen = changesStarted.load(); seen < count; seen = changesStarted.load())
-            changesStarted.wait(seen);
-    };
-    bool stopClicked = false;
+    // Every pump is due, so that the pass pumps while it waits for a change.
+    services.tickStep = 51;
+    ChangeGate gate;
+    services.beforeChange = [&] { gate.Pass(); };
+    int pumps = 0;
     window.onPump = [&] {
-        if (stopClicked)
-            return;
-        waitForChangesStarted(kWorkers);
-        mayChange.release();
-        waitForChangesStarted(kWorkers + 1);
-        run.StopRequested = true;
-        stopClicked = true;
-        mayChange.release(kFiles);
+        if (++pumps == 1) {
+            gate.WaitForChangesStarted(kWorkers);
+            gate.Open(1);
+            gate.WaitForChangesStarted(kWorkers + 1);
+            run.StopRequested = true;
+        } else if (pumps == 2) {
+            // Only once the pass has seen the Stop: a change let go before
+            // might take a waiting file and rightly be logged.
+            gate.Open(kFiles);
+        }
     };
     Pass();
 
