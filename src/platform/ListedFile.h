@@ -27,10 +27,17 @@ public:
     ListedFile(const ListedFile&) = delete;
     ListedFile& operator=(const ListedFile&) = delete;
 
-    // SetFileAttributeWord for this file. Write permission given to a
-    // read-only file is recorded first where a later start of the program
-    // finds it, should the run be cut short before it is taken back.
+    // SetFileAttributeWord for this file.
     SystemStatus SetAttributes(std::uint32_t attributes);
+
+    // Makes a read-only file writable for a step; a file that is writable
+    // already is left as it is. The permission given is recorded first where
+    // a later start of the program finds it, should the run be cut short
+    // before RestoreReadOnly.
+    SystemStatus ClearReadOnly();
+    // Takes back what ClearReadOnly gave, and only that, if the file is still
+    // as ClearReadOnly left it: a mode its owner set meanwhile stands.
+    SystemStatus RestoreReadOnly();
 
     // NtfsSetFileCompression for this file, failing with the code it raises.
     SystemStatus SetCompression(CompressionState state);

@@ -34,20 +34,16 @@ FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& rec
     if (!file.Succeeded())
         return failedAt(StepStage::Opening, file.Status());
 
-    const std::uint32_t listedAttributes = record.ListedAttributes;
-    const bool readOnly = (listedAttributes & faReadOnly) != 0;
+    const bool readOnly = (record.ListedAttributes & faReadOnly) != 0;
     if (readOnly) {
-        if (const SystemStatus cleared = file.Value().SetAttributes(listedAttributes & ~faReadOnly);
-            cleared.Failed())
+        if (const SystemStatus cleared = file.Value().ClearReadOnly(); cleared.Failed())
             return failedAt(StepStage::ClearingReadOnly, cleared);
     }
     if (observer.ready)
         observer.ready();
     const SystemStatus changed = changeOf(path, file.Value(), change);
-    // The file ends its step with the attributes it was listed with, also
-    // when the change failed.
-    const SystemStatus restored =
-        readOnly ? file.Value().SetAttributes(listedAttributes) : SystemStatus();
+    // Read-only is restored whatever the change came to.
+    const SystemStatus restored = file.Value().RestoreReadOnly();
     if (changed.Failed())
         return failedAt(StepStage::Changing, changed);
     if (restored.Failed())

@@ -1,11 +1,13 @@
 // The failures of a file's step that only Linux lets a test provoke: the
 // immutable flag refuses even root a change of permissions, and inode
-// numbers show a file replaced since the listing.
+// numbers show a file replaced since the listing. And what an owner does to
+// the file's mode while the run goes on, which the step must not undo.
 #include "FakeRunServices.h"
 #include "FilePermissions.h"
 #include "platform/FileAttributes.h"
 #include "platform/ProgramErrors.h"
 #include "run/FileStep.h"
+#include "support/Attacker.h"
 #include "support/FileWriting.h"
 #include "support/OwnStateFolder.h"
 #include "support/ProgramFolder.h"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <linux/fs.h>
 #include <optional>
+#include <ostream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +112,44 @@ TEST_F(FileStepPosix, FileReplacedSinceTheListingIsLeftAlone) {
     EXPECT_TRUE(services.Changes().empty());
     EXPECT_EQ(PermissionsOf(file), kReadOnly);
 }
+
+// The file belongs to a real other user, who changes its mode before the
+// step opens it or while the step has it writable.
+struct OwnerModeCase {
+    const char* name;
+    const char* modeBeforeStep;
+    const char* modeDuringStep;
+    fs::perms expected;
+
+    friend void PrintTo(const OwnerModeCase& owner, std::ostream* out) { *out << owner.name; }
+};
+
+class FileStepOwnerChange : public FileStepPosix,
+                            public ::testing::WithParamInterface<OwnerModeCase> {};
+
+TEST_P(FileStepOwnerChange, OwnersModeStandsAndOnlyWhatTheStepGaveIsTakenBack) {
+    const OwnerModeCase& owner = GetParam();
+    test::GiveToAttacker(file);
+    test::LetAttackerReach(file);
+    const auto setMode = [&](const char* mode) {
+        if (mode != nullptr) {
+            ASSERT_EQ(test::AttackOnce({"mode", file.string(), mode}), "");
+        }
+    };
+    setMode(owner.modeBeforeStep);
+    const FileStepResult result =
+        Step({.opened = {}, .ready = [&] { setMode(owner.modeDuringStep); }});
+    EXPECT_TRUE(result.status.Succeeded()) << result.status.Code();
+    EXPECT_EQ(services.Changes().size(), 1u);
+    EXPECT_EQ(PermissionsOf(file), owner.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FileStepOwnerChange,
+    ::testing::Values(OwnerModeCase{"Unchanged", nullptr, nullptr, kReadOnly},
+                      OwnerModeCase{"MadeWritableAfterTheListing", "664", nullptr, fs::perms(0664)},
+                      OwnerModeCase{"ChangedDuringTheStep", nullptr, "640", fs::perms(0640)}),
+    [](const ::testing::TestParamInfo<OwnerModeCase>& param) { return param.param.name; });
 
 } // namespace
 } // namespace tavelin

@@ -62,6 +62,8 @@ struct ListedFile::Handle {
     posix::FileDescriptor entry;
     // The entry's status when opened, until a step changes it.
     std::optional<struct statx> openedStatus;
+    // What ClearReadOnly gave, until RestoreReadOnly takes it back.
+    std::optional<posix::AddedWritePermission> added;
 
     SystemResult<struct statx> status() const {
         struct statx result {};
@@ -116,24 +118,26 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     if (S_ISLNK(status.stx_mode))
         return SystemStatus::FromErrno(ELOOP);
     const mode_t mode = status.stx_mode & kPermissionBits;
-    const FileIdentity identity = posix::IdentityFromStatx(status);
-    if (attributes & faReadOnly) {
-        // Write permission taken back already (by the file's owner, say):
-        // the record of it must go too, or a later start would take write
-        // permission the owner gives the file again.
-        if ((mode & kWriteBits) == 0) {
-            posix::ForgetAddedWritePermission(identity);
-            return {};
-        }
-        if (const SystemStatus changed = m_handle->changeMode(mode & ~kWriteBits); changed.Failed())
-            return changed;
-        posix::ForgetAddedWritePermission(identity);
-        return {};
-    }
+    const mode_t wanted = (attributes & faReadOnly)  ? mode & ~kWriteBits
+                          : (mode & kWriteBits) != 0 ? mode
+                                                     : mode | S_IWUSR;
+    return wanted == mode ? SystemStatus() : m_handle->changeMode(wanted);
+}
+
+SystemStatus ListedFile::ClearReadOnly() {
+    m_handle->openedStatus.reset();
+    const SystemResult<struct statx> current = m_handle->status();
+    if (!current.Succeeded())
+        return current.Status();
+    const struct statx& status = current.Value();
+    if (S_ISLNK(status.stx_mode))
+        return SystemStatus::FromErrno(ELOOP);
+    const mode_t mode = status.stx_mode & kPermissionBits;
     if ((mode & kWriteBits) != 0)
         return {};
     posix::AddedWritePermission change{
-        identity, 0, 0, mode, mode | S_IWUSR, posix::PathOfDescriptor(m_handle->entry)};
+        posix::IdentityFromStatx(status),        0, 0, mode, mode | S_IWUSR,
+        posix::PathOfDescriptor(m_handle->entry)};
     if (status.stx_mask & STATX_BTIME) {
         change.birthSeconds = status.stx_btime.tv_sec;
         change.birthNanoseconds = status.stx_btime.tv_nsec;
@@ -141,9 +145,27 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     if (const SystemStatus recorded = posix::RecordAddedWritePermission(change); recorded.Failed())
         return recorded;
     if (const SystemStatus changed = m_handle->changeMode(change.modeAfter); changed.Failed()) {
-        posix::ForgetAddedWritePermission(identity);
+        posix::ForgetAddedWritePermission(change.identity);
         return changed;
     }
+    m_handle->added = change;
+    return {};
+}
+
+SystemStatus ListedFile::RestoreReadOnly() {
+    if (!m_handle->added)
+        return {};
+    const posix::AddedWritePermission added = *m_handle->added;
+    const SystemResult<struct statx> current = m_handle->status();
+    if (!current.Succeeded())
+        return current.Status();
+    // Any other mode now was set by someone else since the clear, and stands.
+    if ((current.Value().stx_mode & kPermissionBits) == added.modeAfter) {
+        if (const SystemStatus changed = m_handle->changeMode(added.modeBefore); changed.Failed())
+            return changed;
+    }
+    m_handle->added.reset();
+    posix::ForgetAddedWritePermission(added.identity);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ListedFile.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/win32/CompressionCalls.h"
 #include "platform/win32/Utf16.h"
@@ -74,10 +75,12 @@ SystemStatus setCompression(std::string_view fileName, CompressionState state) {
 // directory search reports no identity to check it against.
 struct ListedFile::Handle {
     std::string path;
+    // The attribute word ClearReadOnly left, until RestoreReadOnly.
+    std::optional<std::uint32_t> clearedTo;
 };
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity&) {
-    return ListedFile(std::make_unique<Handle>(Handle{std::string(path)}));
+    return ListedFile(std::make_unique<Handle>(Handle{std::string(path), std::nullopt}));
 }
 
 ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
@@ -88,6 +91,34 @@ ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
 SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     return SetFileAttributeWord(m_handle->path, attributes);
+}
+
+SystemStatus ListedFile::ClearReadOnly() {
+    const SystemResult<std::uint32_t> current = FileAttributeWord(m_handle->path);
+    if (!current.Succeeded())
+        return current.Status();
+    if (!(current.Value() & faReadOnly))
+        return {};
+    const std::uint32_t cleared = current.Value() & ~faReadOnly;
+    if (const SystemStatus changed = SetFileAttributeWord(m_handle->path, cleared);
+        changed.Failed())
+        return changed;
+    m_handle->clearedTo = cleared;
+    return {};
+}
+
+SystemStatus ListedFile::RestoreReadOnly() {
+    if (!m_handle->clearedTo)
+        return {};
+    const std::uint32_t cleared = *m_handle->clearedTo;
+    m_handle->clearedTo.reset();
+    const SystemResult<std::uint32_t> current = FileAttributeWord(m_handle->path);
+    if (!current.Succeeded())
+        return current.Status();
+    // Attributes set by someone else since the clear stand.
+    if (current.Value() != cleared)
+        return {};
+    return SetFileAttributeWord(m_handle->path, cleared | faReadOnly);
 }
 
 SystemStatus ListedFile::SetCompression(CompressionState state) {
