@@ -31,7 +31,20 @@ TEST(PrintableText, EscapesEveryCharacterThatCanBreakALineAndNothingElse) {
         {"\xc2\x80 \xc2\x85 \xc2\x9f", "<U+0080> <U+0085> <U+009F>"},
         // The line and paragraph separators, not their neighbours.
         {"\xe2\x80\xa8\xe2\x80\xa9", "<U+2028><U+2029>"},
-        {"\xe2\x80\xa7 \xe2\x80\xaa", "\xe2\x80\xa7 \xe2\x80\xaa"},
+        {"\xe2\x80\xa7 \xe2\x80\xb0", "\xe2\x80\xa7 \xe2\x80\xb0"},
+        // Format characters: bidirectional overrides and isolates, which
+        // turn a name around on screen, zero-width ones, the byte-order mark,
+        // the soft hyphen, and tags beyond the basic plane.
+        {"evil\xe2\x80\xaetxt.exe", "evil<U+202E>txt.exe"},
+        {"\xe2\x81\xa6"
+         "a\xe2\x81\xa9",
+         "<U+2066>a<U+2069>"},
+        {"a\xe2\x80\x8b\xe2\x80\x8d\xef\xbb\xbf\xc2\xad"
+         "b",
+         "a<U+200B><U+200D><U+FEFF><U+00AD>b"},
+        {"\xf3\xa0\x80\x81", "<U+E0001>"},
+        // Their overlong or surrogate forms are no characters, kept as bytes.
+        {"\xe0\x82\x8a \xed\xa0\x80", "\xe0\x82\x8a \xed\xa0\x80"},
         // Lone lead bytes, cut short or followed by other bytes, are kept.
         {"\xc2", "\xc2"},
         {"end\xe2", "end\xe2"},
