@@ -4,13 +4,24 @@
 #include "platform/posix/DriveMapping.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
+#include "support/FileWriting.h"
+#include "support/OwnStateFolder.h"
+#include "support/RunCollectingOutput.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <linux/fs.h>
 #include <memory>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -86,6 +97,68 @@ TEST_F(FilePassOnBtrfs, CompressesAndDecompressesAndCountsTheBytes) {
     EXPECT_EQ(run.counters.NewlyCompressedBytes, 2 * 256 * 1024);
     EXPECT_EQ(run.counters.CompressedBytes, 2 * 256 * 1024);
     EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 100%");
+}
+
+// Sets the immutable flag, which refuses even root any change of the file.
+void MakeImmutable(const fs::path& file, bool immutable = true) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    int flags = 0;
+    ASSERT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    close(fd);
+}
+
+void RunCommand(const std::vector<std::string>& command) {
+    std::string output;
+    ASSERT_EQ(test::RunCollectingOutput(command, output), 0) << output;
+}
+
+// Files that nothing may change, writable or read-only by their mode: each
+// error line gives what the system refused the change with.
+TEST_F(FilePassOnBtrfs, FilesThatCannotBeChangedGiveTheTrueCause) {
+    const test::OwnStateFolder stateFolder;
+    const std::string name = folder.filename().string();
+    const std::string text = test::CompressibleText(64 * 1024);
+    const fs::path volume = folder / "volume";
+    RunCommand({"btrfs", "-q", "subvolume", "create", volume.string()});
+    for (const char* file : {"writable", "readonly"}) {
+        test::WriteFile(folder / file, text);
+        test::WriteFile(volume / file, text);
+    }
+    fs::permissions(folder / "readonly", fs::perms(0444));
+    fs::permissions(volume / "readonly", fs::perms(0444));
+    RunCommand({"btrfs", "-q", "subvolume", "snapshot", "-r", volume.string(),
+                (folder / "snapshot").string()});
+    MakeImmutable(folder / "writable");
+    MakeImmutable(folder / "readonly");
+
+    struct Case {
+        const char* file;
+        std::uint32_t attributes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"writable", faArchive, "Operation not permitted"},
+        {"readonly", faArchive | faReadOnly, "Operation not permitted"},
+        {"snapshot\\writable", faArchive, "Read-only file system"},
+        {"snapshot\\readonly", faArchive | faReadOnly, "Read-only file system"},
+    };
+    for (const Case& c : cases)
+        Add(name + "\\" + c.file, 64 * 1024, DaysBeforeRunStart(100), c.attributes);
+    Pass();
+    MakeImmutable(folder / "writable", false);
+    MakeImmutable(folder / "readonly", false);
+
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.file);
+        const std::string line = "(" + std::to_string(index) + "/3) ERROR: " + c.cause + " - C:\\" +
+                                 name + "\\" + c.file;
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end())
+            << ::testing::PrintToString(log);
+    }
 }
 
 } // namespace
