@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Compression.h"
+#include "platform/DecompressionRoom.h"
 #include "platform/FileIdentity.h"
 #include "platform/SystemStatus.h"
 
@@ -33,7 +34,9 @@ public:
     SystemStatus SetAttributes(std::uint32_t attributes);
 
     // NtfsSetFileCompression for this file, failing with the code it raises.
-    SystemStatus SetCompression(CompressionState state);
+    // A decompression takes its room from the run's (on Linux; Windows asks
+    // NTFS alone).
+    SystemStatus SetCompression(CompressionState state, DecompressionRoom& room);
 
 private:
     struct Handle;

@@ -58,7 +58,7 @@ protected:
     }
 
     FileStepResult Step(const FileStepObserver& observer = {}) {
-        return RunFileStep(folder.text() + "file", record, FileChange::Compress, observer);
+        return RunFileStep(folder.text() + "file", record, FileChange::Compress, room, observer);
     }
 
     const test::TempDir scratch;
@@ -66,6 +66,7 @@ protected:
     const test::OwnStateFolder stateFolder;
     const fs::path file = scratch.path() / "file";
     test::FakeRunServices services;
+    DecompressionRoom room;
     TCustomSearchRecObj record{4, {}, faReadOnly | faArchive, {}};
 };
 

@@ -16,6 +16,10 @@ static_assert(FSCTL_SET_COMPRESSION == 0x9C040);
 // ERROR_DIRECTORY_NOT_SUPPORTED, which mingw-w64's headers lack.
 const std::uint32_t kErrorFolderCompression = 336;
 
+bool IsDiskFull(std::uint32_t code) noexcept {
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 namespace {
 
 std::optional<USHORT> formatCode(CompressionState state) {
@@ -90,7 +94,7 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
     return SetFileAttributeWord(m_handle->path, attributes);
 }
 
-SystemStatus ListedFile::SetCompression(CompressionState state) {
+SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom&) {
     // A folder put at the listed file's path since it was listed is refused
     // before the file system is asked, with the code a folder always gets.
     if (IsExistingDirectory(m_handle->path))
