@@ -6,8 +6,9 @@
 //                                 round after round
 //   write FILE TEXT               creates FILE holding TEXT
 //   mode FILE OCTAL               sets the permission bits of FILE
-//   truncate-loop FILE LENGTH     cuts FILE to LENGTH bytes and gives it back
-//                                 its size (as a hole), round after round
+//   truncate-loop FILE LENGTH     cuts FILE to LENGTH bytes in one round and
+//                                 gives it back its size in the next, by
+//                                 writing its last byte, round after round
 //   write-loop FILE               writes 64 KiB of text at FILE's start with
 //                                 pwrite, round after round
 //   mmap-write-loop FILE          writes 64 KiB of text at FILE's start
@@ -114,10 +115,16 @@ int truncateLoop(const std::string& file, const std::string& length) {
     struct stat status {};
     if (stat(file.c_str(), &status) != 0)
         return fail("stat " + file);
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("open " + file);
     const off_t cut = static_cast<off_t>(std::stoll(length));
+    bool cutNext = true;
     return loop(
         [&] {
-            return truncate(file.c_str(), cut) == 0 && truncate(file.c_str(), status.st_size) == 0;
+            cutNext = !cutNext;
+            return !cutNext ? ftruncate(fd, cut) == 0
+                            : pwrite(fd, "\n", 1, status.st_size - 1) == 1;
         },
         "truncate " + file);
 }
