@@ -14,8 +14,9 @@ void NtfsSetFileCompression(std::string_view fileName, CompressionState state) {
         throw EJclInvalidArgument("NtfsSetFileCompression: Invalid argument <FileName>");
     }
     SystemResult<ListedFile> file = ListedFile::Open(fileName, {});
+    DecompressionRoom room;
     const SystemStatus status =
-        file.Succeeded() ? file.Value().SetCompression(state) : file.Status();
+        file.Succeeded() ? file.Value().SetCompression(state, room) : file.Status();
     if (status.Failed())
         RaiseOSError(status.Code());
 }

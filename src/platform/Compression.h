@@ -17,8 +17,9 @@ extern const std::uint32_t kErrorFolderCompression;
 // the failing call's code otherwise; the last error then holds that code. The file's bytes and
 // modification time never change. On Linux the codes include ENOENT (missing, or a path naming
 // nothing here), ELOOP (a symbolic link: neither it nor its target is touched), EOPNOTSUPP (not on
-// btrfs, or a device, FIFO or socket, which is never opened), EACCES (read-only) and EINVAL (a
-// no-copy-on-write file, which btrfs cannot compress).
+// btrfs, or a device, FIFO or socket, which is never opened), EACCES (read-only), EINVAL (a
+// no-copy-on-write file, which btrfs cannot compress), kErrorNoRoomToDecompress (too little free
+// space for the data uncompressed) and kErrorChangedDuringStep (written or truncated meanwhile).
 void NtfsSetFileCompression(std::string_view fileName, CompressionState state);
 
 } // namespace tavelin

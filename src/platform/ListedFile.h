@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Compression.h"
+#include "platform/DecompressionRoom.h"
 #include "platform/FileIdentity.h"
 #include "platform/SystemStatus.h"
 
@@ -40,7 +41,9 @@ public:
     SystemStatus RestoreReadOnly();
 
     // NtfsSetFileCompression for this file, failing with the code it raises.
-    SystemStatus SetCompression(CompressionState state);
+    // A decompression takes its room from the run's (on Linux; Windows asks
+    // NTFS alone).
+    SystemStatus SetCompression(CompressionState state, DecompressionRoom& room);
 
 private:
     struct Handle;

@@ -9,6 +9,11 @@ const char* ProgramErrorText(std::uint32_t code) noexcept {
     case kErrorSharedData:
         return "The data is shared with a snapshot or another file, so rewriting it would take "
                "more space, not less";
+    case kErrorChangedDuringStep:
+        return "The file was changed while it was being rewritten, so it was left for the next run";
+    case kErrorNoRoomToDecompress:
+        return "There is not enough free space for the file's data uncompressed, so it was left "
+               "compressed";
     default:
         return nullptr;
     }

@@ -8,6 +8,8 @@ namespace tavelin {
 // marks application-defined codes on Windows, and no errno value comes near it.
 inline constexpr std::uint32_t kErrorNotTheListedFile = 0x20000001;
 inline constexpr std::uint32_t kErrorSharedData = 0x20000002;
+inline constexpr std::uint32_t kErrorChangedDuringStep = 0x20000003;
+inline constexpr std::uint32_t kErrorNoRoomToDecompress = 0x20000004;
 
 // The program's text for one of its own codes; null for any other code.
 const char* ProgramErrorText(std::uint32_t code) noexcept;

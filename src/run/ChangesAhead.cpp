@@ -37,8 +37,9 @@ struct ChangesAhead::Job {
 };
 
 ChangesAhead::ChangesAhead(const TStringList& fileList, const FileDecider& decider,
-                           unsigned filesInFlight)
-    : m_fileList(fileList), m_decider(decider), m_filesInFlight(std::max(filesInFlight, 1u)) {}
+                           unsigned filesInFlight, DecompressionRoom& room)
+    : m_fileList(fileList), m_decider(decider), m_filesInFlight(std::max(filesInFlight, 1u)),
+      m_room(room) {}
 
 ChangesAhead::~ChangesAhead() {
     {
@@ -117,18 +118,19 @@ void ChangesAhead::Work() {
 
         const TCustomSearchRecObj& record = *m_fileList.Objects(job.index);
         const bool lineWaitsForOpening = (record.ListedAttributes & faReadOnly) != 0;
-        const FileStepResult result = RunFileStep(m_fileList.Strings(job.index), record, job.change,
-                                                  {.opened =
-                                                       [&](SystemStatus openStatus) {
-                                                           if (!lineWaitsForOpening)
-                                                               return;
-                                                           const std::lock_guard opened(m_mutex);
-                                                           job.opened = true;
-                                                           job.openStatus = openStatus;
-                                                           if (&job == m_awaited)
-                                                               m_progress.notify_one();
-                                                       },
-                                                   .ready = {}});
+        const FileStepResult result =
+            RunFileStep(m_fileList.Strings(job.index), record, job.change, m_room,
+                        {.opened =
+                             [&](SystemStatus openStatus) {
+                                 if (!lineWaitsForOpening)
+                                     return;
+                                 const std::lock_guard opened(m_mutex);
+                                 job.opened = true;
+                                 job.openStatus = openStatus;
+                                 if (&job == m_awaited)
+                                     m_progress.notify_one();
+                             },
+                         .ready = {}});
 
         lock.lock();
         job.finished = true;

@@ -50,7 +50,9 @@ public:
 
     // At most filesInFlight files are ahead of the pass: waiting for a worker,
     // under way on one, or done and not yet taken.
-    ChangesAhead(const TStringList& fileList, const FileDecider& decider, unsigned filesInFlight);
+    // The steps take their room for decompressions from room.
+    ChangesAhead(const TStringList& fileList, const FileDecider& decider, unsigned filesInFlight,
+                 DecompressionRoom& room);
     // Steps that have not started never will; those under way finish first.
     ~ChangesAhead();
     ChangesAhead(const ChangesAhead&) = delete;
@@ -93,6 +95,7 @@ private:
     const TStringList& m_fileList;
     const FileDecider m_decider;
     const unsigned m_filesInFlight;
+    DecompressionRoom& m_room;
 
     // The pass thread's alone.
     // Decisions of the files from the pass's next one on, as far as looked.

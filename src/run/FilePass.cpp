@@ -35,7 +35,7 @@ public:
           m_changes(fileList,
                     FileDecider{run.RunStart, run.DayCount, run.window.DoCompress(),
                                 run.window.DoDecompress()},
-                    RunServices::Current().FilesInFlight()),
+                    RunServices::Current().FilesInFlight(), m_room),
           m_lastPumpTick(RunTicks()) {}
 
     void Run() {
@@ -76,8 +76,9 @@ private:
             // needs no change; one that needs nothing else is never opened.
             if (!readOnly) {
                 showNoAction();
-            } else if (const FileStepResult result = RunFileStep(
-                           path, record, FileChange::None, {.opened = {}, .ready = showNoAction});
+            } else if (const FileStepResult result =
+                           RunFileStep(path, record, FileChange::None, m_room,
+                                       {.opened = {}, .ready = showNoAction});
                        !result.Succeeded()) {
                 ShowError(index, path, result.status);
                 return;
@@ -179,6 +180,8 @@ private:
     RunWindow& m_window;
     RunLogLines& m_log;
     const std::string m_lastIndex;
+    // Before m_changes, whose steps use it.
+    DecompressionRoom m_room;
     ChangesAhead m_changes;
     std::uint32_t m_lastPumpTick;
     // What the pass does while it waits for a step.

@@ -2,6 +2,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/ListedFile.h"
+#include "platform/ProgramErrors.h"
 #include "run/RunServices.h"
 
 namespace tavelin {
@@ -12,12 +13,13 @@ FileStepResult failedAt(StepStage stage, SystemStatus status) {
     return {status, stage};
 }
 
-SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change) {
+SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change,
+                      DecompressionRoom& room) {
     switch (change) {
     case FileChange::Compress:
-        return RunServices::Current().SetCompression(path, file, CompressionState::Default);
+        return RunServices::Current().SetCompression(path, file, CompressionState::Default, room);
     case FileChange::Decompress:
-        return RunServices::Current().SetCompression(path, file, CompressionState::None);
+        return RunServices::Current().SetCompression(path, file, CompressionState::None, room);
     case FileChange::None:
         break;
     }
@@ -27,7 +29,11 @@ SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change
 } // namespace
 
 FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& record,
-                           FileChange change, const FileStepObserver& observer) {
+                           FileChange change, DecompressionRoom& room,
+                           const FileStepObserver& observer) {
+    // Refused as a file is that has no room: the file is not even opened.
+    if (change == FileChange::Decompress && room.DiskFull())
+        return failedAt(StepStage::Changing, SystemStatus::Failure(kErrorNoRoomToDecompress));
     SystemResult<ListedFile> file = ListedFile::Open(path, record.ListedIdentity);
     if (observer.opened)
         observer.opened(file.Status());
@@ -41,7 +47,9 @@ FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& rec
     }
     if (observer.ready)
         observer.ready();
-    const SystemStatus changed = changeOf(path, file.Value(), change);
+    const SystemStatus changed = changeOf(path, file.Value(), change, room);
+    if (changed.Failed() && IsDiskFull(changed.Code()))
+        room.NoteDiskFull();
     // Read-only is restored whatever the change came to.
     const SystemStatus restored = file.Value().RestoreReadOnly();
     if (changed.Failed())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/StringList.h"
+#include "platform/DecompressionRoom.h"
 #include "platform/SystemStatus.h"
 #include "run/FileDecision.h"
 
@@ -36,7 +37,11 @@ struct FileStepObserver {
 // if it was listed read-only, its compression changed as decided (nothing
 // for FileChange::None), and made read-only again whatever the change came
 // to. The change goes through RunServices. Safe on any thread.
+// The steps of one run share its room for decompressions. Once a change has
+// failed for a full disk, no file of the run is decompressed: each fails
+// with kErrorNoRoomToDecompress at the change, without being opened.
 FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& record,
-                           FileChange change, const FileStepObserver& observer = {});
+                           FileChange change, DecompressionRoom& room,
+                           const FileStepObserver& observer = {});
 
 } // namespace tavelin

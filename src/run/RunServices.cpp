@@ -28,9 +28,9 @@ LocalDateTime RunServices::LocalNow() const {
     return tavelin::LocalNow();
 }
 
-SystemStatus RunServices::SetCompression(std::string_view, ListedFile& file,
-                                         CompressionState state) const {
-    return file.SetCompression(state);
+SystemStatus RunServices::SetCompression(std::string_view, ListedFile& file, CompressionState state,
+                                         DecompressionRoom& room) const {
+    return file.SetCompression(state, room);
 }
 
 unsigned RunServices::FilesInFlight() const {

@@ -2,6 +2,7 @@
 
 #include "platform/Compression.h"
 #include "platform/DateTime.h"
+#include "platform/DecompressionRoom.h"
 #include "platform/SystemStatus.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     // the file as the list names it, for a test's double. Called on the
     // pass's worker threads, several at a time.
     virtual SystemStatus SetCompression(std::string_view path, ListedFile& file,
-                                        CompressionState state) const;
+                                        CompressionState state, DecompressionRoom& room) const;
     // How many files may be changed ahead of the pass: waiting for a worker,
     // under way, or done and waiting for the pass to log them.
     virtual unsigned FilesInFlight() const;

@@ -1,6 +1,7 @@
 #include "platform/Compression.h"
 #include "platform/Errors.h"
 #include "platform/FileAttributes.h"
+#include "platform/ProgramErrors.h"
 #include "platform/SystemError.h"
 #include "platform/posix/DriveMapping.h"
 #include "platform/posix/MountCompression.h"
@@ -21,6 +22,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -347,9 +349,18 @@ TEST_F(BtrfsCompression, RefusesWhatItMustNotChange) {
     }
 }
 
+// The space free for new data, once what is pending is on the disk.
+std::uint64_t freeBytes(const fs::path& folder) {
+    sync();
+    struct statvfs status {};
+    EXPECT_EQ(statvfs(folder.c_str(), &status), 0);
+    return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
 // Decompressing needs room for the plain data; where there is none the call
-// fails and the file keeps its bytes, its compressed state and its flags.
-TEST(FullBtrfs, FailedDecompressionLeavesTheFileAsItWas) {
+// refuses before anything is written: the file keeps its bytes, its
+// compressed state and its flags, and the disk is no fuller.
+TEST(FullBtrfs, DecompressionWithoutRoomLeavesTheFileAndTheDiskAsTheyWere) {
     std::string whyNot;
     const auto mount = BtrfsMount::Create("compress=zstd", 130'000'000, &whyNot);
     TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
@@ -370,8 +381,10 @@ TEST(FullBtrfs, FailedDecompressionLeavesTheFileAsItWas) {
     close(fill);
 
     const EntrySnapshot before(file);
-    expectOsError("C:\\data.txt", CompressionState::None, ENOSPC);
+    const std::uint64_t freeBefore = freeBytes(mount->path());
+    expectOsError("C:\\data.txt", CompressionState::None, kErrorNoRoomToDecompress);
     before.expectUnchanged(file);
+    EXPECT_GE(freeBytes(mount->path()), freeBefore);
     EXPECT_TRUE(isCompressed(file));
     EXPECT_TRUE(test::HasEncodedExtents(file));
     SetDriveRoot("/");

@@ -30,8 +30,8 @@ public:
     FakeRunServices& operator=(const FakeRunServices&) = delete;
 
     std::uint32_t TickCount() const override;
-    SystemStatus SetCompression(std::string_view path, ListedFile& file,
-                                CompressionState state) const override;
+    SystemStatus SetCompression(std::string_view path, ListedFile& file, CompressionState state,
+                                DecompressionRoom& room) const override;
     unsigned FilesInFlight() const override;
 
     // From now on the double changes files instead of the system, which

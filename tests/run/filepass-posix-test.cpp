@@ -1,16 +1,35 @@
 // The pass over what only Linux has: a real btrfs, and file times without a
 // local time (Wine converts every FileTime, wrapping past the last one).
 #include "FilePassTesting.h"
+#include "platform/Compression.h"
+#include "platform/ProgramErrors.h"
+#include "platform/SystemError.h"
 #include "platform/posix/DriveMapping.h"
+#include "platform/posix/StatxAttributes.h"
+#include "support/Attacker.h"
 #include "support/BtrfsMount.h"
 #include "support/FileProbe.h"
+#include "support/FileWriting.h"
+#include "support/OwnStateFolder.h"
+#include "support/RunCollectingOutput.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <linux/fs.h>
 #include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -86,6 +105,216 @@ TEST_F(FilePassOnBtrfs, CompressesAndDecompressesAndCountsTheBytes) {
     EXPECT_EQ(run.counters.NewlyCompressedBytes, 2 * 256 * 1024);
     EXPECT_EQ(run.counters.CompressedBytes, 2 * 256 * 1024);
     EXPECT_EQ(run.display.PercentText, "Percent of Files Compressed: 100%");
+}
+
+bool IsMarkedCompressed(const fs::path& entry) {
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, entry.c_str(), AT_SYMLINK_NOFOLLOW, posix::kStatxMask, &status), 0);
+    return posix::AttributeWordFromStatx(status, entry.filename().string()) & faCompressed;
+}
+
+// A file written plain and then compressed and marked, as a run leaves it.
+void WriteCompressed(const fs::path& file, const std::string& programPath, std::size_t size) {
+    test::WriteFile(file, test::CompressibleText(size));
+    NtfsSetFileCompression(programPath, CompressionState::Default);
+}
+
+// Files whose end moves away from their extents, before or during their
+// step: each is changed by the step or left for the next run with its own
+// line and its mark as it was, never failed for a range past its end or for
+// a full disk that is not full. Their owner (a real unprivileged process)
+// writes or truncates them from the moment they are ready for the change
+// until the pass ends.
+TEST_F(FilePassOnBtrfs, FilesWhoseEndMovesAreChangedOrLeftForTheNextRunAsTheyWere) {
+    constexpr std::size_t kFileBytes = 24'000'000;
+    struct Case {
+        const char* name;
+        bool young;
+        std::vector<std::string> attack; // the owner's command, the file's path last but one
+        std::uint32_t failure;
+        // Writes through a mapping touch the file's times only when a page
+        // first becomes writable, so the step may see no change and finish.
+        bool mayGoUnseen;
+    };
+    const Case cases[] = {
+        {"reserved-past-end", false, {}, 0, false},
+        {"truncated", false, {"truncate-loop", "", "1000000"}, kErrorChangedDuringStep, false},
+        {"written", true, {"write-loop", ""}, kErrorChangedDuringStep, false},
+        {"written-through-a-mapping", true, {"mmap-write-loop", ""}, kErrorChangedDuringStep, true},
+    };
+    const std::string name = folder.filename().string();
+    services.filesInFlight = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / c.name;
+        const std::string programPath = "C:\\" + name + "\\" + c.name;
+        if (c.young) {
+            WriteCompressed(file, programPath, kFileBytes);
+        } else {
+            test::WriteFile(file, test::CompressibleText(kFileBytes));
+            // Space reserved past the end, which the extent map shows.
+            const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(fallocate(fd, FALLOC_FL_KEEP_SIZE, kFileBytes, 50'000'000), 0);
+            close(fd);
+        }
+        test::GiveToAttacker(file);
+        test::LetAttackerReach(file);
+        const bool markedBefore = IsMarkedCompressed(file);
+
+        std::optional<test::AttackLoop> owner;
+        services.beforeChange = [&] {
+            if (c.attack.empty())
+                return;
+            std::vector<std::string> command = c.attack;
+            command[1] = file.string();
+            owner.emplace(command);
+        };
+        const auto one = std::make_shared<TStringList>();
+        one->Add(programPath, TCustomSearchRecObj{static_cast<std::int64_t>(kFileBytes),
+                                                  DaysBeforeRunStart(c.young ? 1 : 100),
+                                                  c.young ? faCompressed | faArchive : faArchive,
+                                                  {}});
+        const std::vector<std::string> lines = PassOver(one, OtherRun());
+        if (owner)
+            owner->Stop();
+
+        std::vector<std::string> expected = {
+            "(0/0) " + std::string(c.young ? "Decompressing..." : "Compressing...") + " - " +
+            programPath};
+        if (c.mayGoUnseen && lines == expected) {
+            EXPECT_FALSE(IsMarkedCompressed(file));
+        } else if (c.failure != 0) {
+            expected.push_back("(0/0) ERROR: " + SystemErrorText(c.failure) + " - " + programPath);
+            EXPECT_EQ(IsMarkedCompressed(file), markedBefore);
+        } else {
+            EXPECT_TRUE(IsMarkedCompressed(file));
+            EXPECT_TRUE(test::HasEncodedExtents(file));
+        }
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+// Writes data that does not compress to the file, up to the given size or
+// until the file system is full.
+void WriteNoise(const fs::path& file, std::uint64_t upTo) {
+    std::mt19937_64 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << file;
+    for (std::uint64_t written = 0; written < upTo;) {
+        const ssize_t count =
+            write(fd, noise.data(), std::min<std::uint64_t>(noise.size(), upTo - written));
+        if (count <= 0)
+            break;
+        written += static_cast<std::uint64_t>(count);
+    }
+    fsync(fd);
+    close(fd);
+}
+
+// A young compressed file with more data than the disk has room for is not
+// decompressed at all: its line says so, it stays compressed and marked with
+// its bytes, and the run goes on to decompress the next file, which fits.
+using FilePassOnFullBtrfs = test::FilePassTest;
+
+TEST_F(FilePassOnFullBtrfs, FileWithoutRoomToDecompressIsLeftCompressedAndTheRunGoesOn) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("", 130'000'000, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(btrfs, whyNot);
+    SetDriveRoot(btrfs->path());
+    constexpr std::size_t kLargeBytes = 40'000'000;
+    constexpr std::size_t kSmallBytes = 256 * 1024;
+    WriteCompressed(btrfs->path() / "large", "C:\\large", kLargeBytes);
+    WriteCompressed(btrfs->path() / "small", "C:\\small", kSmallBytes);
+    const std::string largeDigest = test::Sha256Uncached(btrfs->path() / "large");
+    // Room for the small file and for half of the large one.
+    const fs::path room = btrfs->path() / "room";
+    ASSERT_NO_FATAL_FAILURE(WriteNoise(room, kLargeBytes / 2));
+    ASSERT_NO_FATAL_FAILURE(WriteNoise(btrfs->path() / "fill", UINT64_MAX));
+    fs::remove(room);
+    sync();
+
+    Add("large", kLargeBytes, DaysBeforeRunStart(1), faCompressed | faArchive);
+    Add("small", kSmallBytes, DaysBeforeRunStart(1), faCompressed | faArchive);
+    Pass();
+    SetDriveRoot("/");
+
+    const std::vector<std::string> expected = {
+        "(0/1) Decompressing... - C:\\large",
+        "(0/1) ERROR: " + SystemErrorText(kErrorNoRoomToDecompress) + " - C:\\large",
+        "(1/1) Decompressing... - C:\\small",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(IsMarkedCompressed(btrfs->path() / "large"));
+    EXPECT_TRUE(test::HasEncodedExtents(btrfs->path() / "large"));
+    EXPECT_EQ(test::Sha256Uncached(btrfs->path() / "large"), largeDigest);
+    EXPECT_FALSE(IsMarkedCompressed(btrfs->path() / "small"));
+    EXPECT_FALSE(test::HasEncodedExtents(btrfs->path() / "small"));
+}
+
+// Sets the immutable flag, which refuses even root any change of the file.
+void MakeImmutable(const fs::path& file, bool immutable = true) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    int flags = 0;
+    ASSERT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    close(fd);
+}
+
+void RunCommand(const std::vector<std::string>& command) {
+    std::string output;
+    ASSERT_EQ(test::RunCollectingOutput(command, output), 0) << output;
+}
+
+// Files that nothing may change, writable or read-only by their mode: each
+// error line gives what the system refused the change with.
+TEST_F(FilePassOnBtrfs, FilesThatCannotBeChangedGiveTheTrueCause) {
+    const test::OwnStateFolder stateFolder;
+    const std::string name = folder.filename().string();
+    const std::string text = test::CompressibleText(64 * 1024);
+    const fs::path volume = folder / "volume";
+    RunCommand({"btrfs", "-q", "subvolume", "create", volume.string()});
+    for (const char* file : {"writable", "readonly"}) {
+        test::WriteFile(folder / file, text);
+        test::WriteFile(volume / file, text);
+    }
+    fs::permissions(folder / "readonly", fs::perms(0444));
+    fs::permissions(volume / "readonly", fs::perms(0444));
+    RunCommand({"btrfs", "-q", "subvolume", "snapshot", "-r", volume.string(),
+                (folder / "snapshot").string()});
+    MakeImmutable(folder / "writable");
+    MakeImmutable(folder / "readonly");
+
+    struct Case {
+        const char* file;
+        std::uint32_t attributes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"writable", faArchive, "Operation not permitted"},
+        {"readonly", faArchive | faReadOnly, "Operation not permitted"},
+        {"snapshot\\writable", faArchive, "Read-only file system"},
+        {"snapshot\\readonly", faArchive | faReadOnly, "Read-only file system"},
+    };
+    for (const Case& c : cases)
+        Add(name + "\\" + c.file, 64 * 1024, DaysBeforeRunStart(100), c.attributes);
+    Pass();
+    MakeImmutable(folder / "writable", false);
+    MakeImmutable(folder / "readonly", false);
+
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.file);
+        const std::string line = "(" + std::to_string(index) + "/3) ERROR: " + c.cause + " - C:\\" +
+                                 name + "\\" + c.file;
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end())
+            << ::testing::PrintToString(log);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FilePassTesting.h"
 #include "FilePermissions.h"
+#include "platform/ProgramErrors.h"
 #include "platform/SystemError.h"
 #include "run/ChangesAhead.h"
 #include "support/FileWriting.h"
@@ -282,6 +283,43 @@ TEST_F(FilePass, ReadOnlyFileIsWritableForItsChangeAndReadOnlyAgainWhetherItSucc
         EXPECT_EQ(values.counters.FilesChecked, 1);
         EXPECT_EQ(values.counters.CheckedBytes, c.checkedBytes);
     }
+}
+
+// Once a change has found the disk full, the run decompresses nothing more:
+// each later decompression gets the line for lack of space without the file
+// being asked for, while compressions, which take room back, go on. The
+// next run tries again. The double fails the change as a disk filled by
+// others between the check for room and the rewrite would.
+TEST_F(FilePass, AfterAFullDiskNoFileIsDecompressedForTheRestOfTheRun) {
+    services.filesInFlight = 1;
+    services.DoubleTheChanges(test::kDiskFullCode);
+    for (const char* name : {"young", "old", "young-later"})
+        File(name);
+    Add("young", 4096, DaysBeforeRunStart(1), faCompressed | faArchive);
+    Add("old", 4096, DaysBeforeRunStart(100));
+    Add("young-later", 4096, DaysBeforeRunStart(1), faCompressed | faArchive);
+    Pass();
+    const Lines expected = {
+        "(0/2) Decompressing... - " + folderText + "young",
+        "(0/2) " + ErrorText(test::kDiskFullCode) + " - " + folderText + "young",
+        "(1/2) Compressing... - " + folderText + "old",
+        "(1/2) " + ErrorText(test::kDiskFullCode) + " - " + folderText + "old",
+        "(2/2) Decompressing... - " + folderText + "young-later",
+        "(2/2) " + ErrorText(kErrorNoRoomToDecompress) + " - " + folderText + "young-later",
+    };
+    EXPECT_EQ(log, expected);
+    const std::vector<test::CompressionChange> asked = {
+        {folderText + "young", CompressionState::None},
+        {folderText + "old", CompressionState::Default},
+    };
+    EXPECT_EQ(services.Changes(), asked);
+
+    services.DoubleTheChanges();
+    const auto next = std::make_shared<TStringList>();
+    next->Add(folderText + "young-later",
+              TCustomSearchRecObj{4096, DaysBeforeRunStart(1), faCompressed | faArchive, {}});
+    EXPECT_EQ(PassOver(next, OtherRun()),
+              Lines{"(0/0) Decompressing... - " + folderText + "young-later"});
 }
 
 TEST_F(FilePass, OneFileInFlightStopDuringTheRefreshBeforeACompressionFinishesThatFileOnly) {

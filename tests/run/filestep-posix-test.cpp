@@ -61,7 +61,7 @@ protected:
     }
 
     FileStepResult Step(const FileStepObserver& observer = {}) {
-        return RunFileStep(folder.text() + "file", record, FileChange::Compress, observer);
+        return RunFileStep(folder.text() + "file", record, FileChange::Compress, room, observer);
     }
 
     const test::TempDir scratch;
@@ -69,6 +69,7 @@ protected:
     const test::OwnStateFolder stateFolder;
     const fs::path file = scratch.path() / "file";
     test::FakeRunServices services;
+    DecompressionRoom room;
     TCustomSearchRecObj record{4, {}, faReadOnly | faArchive, {}};
 };
 

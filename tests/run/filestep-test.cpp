@@ -38,7 +38,7 @@ protected:
     FileStepResult Step(const std::string& name, const TCustomSearchRecObj& record,
                         FileChange change) {
         const fs::path file = scratch.path() / name;
-        return RunFileStep(folder.text() + name, record, change,
+        return RunFileStep(folder.text() + name, record, change, room,
                            {.opened = [this](SystemStatus status) { opened = status; },
                             .ready = [&] { readyPermissions = PermissionsOf(file); }});
     }
@@ -47,6 +47,7 @@ protected:
     const test::ProgramFolder folder{scratch.path()};
     const test::OwnStateFolder stateFolder;
     test::FakeRunServices services;
+    DecompressionRoom room;
     std::optional<SystemStatus> opened;
     std::optional<fs::perms> readyPermissions;
 };

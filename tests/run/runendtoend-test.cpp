@@ -5,6 +5,8 @@
 #include "RunTestFiles.h"
 #include "platform/Compression.h"
 #include "platform/FileAttributes.h"
+#include "platform/ProgramErrors.h"
+#include "platform/SystemError.h"
 #include "platform/posix/DriveMapping.h"
 #include "platform/posix/StatxAttributes.h"
 #include "support/BtrfsMount.h"
@@ -219,10 +221,10 @@ void WriteNoise(const fs::path& file, std::uint64_t upTo) {
 }
 
 // Young compressed files on a file system with room for two and a half of
-// them decompressed; btrfs rewrites what room there is for and may say nothing
-// of the rest. Each file the run could not decompress has its error line and
-// stays compressed, marked as such; none is reported done with data still
-// compressed.
+// them decompressed. Each file the run could not decompress has its error
+// line, for lack of room or, where btrfs found less room than it reported,
+// for a full disk, and stays compressed, marked as such; none is reported
+// done with data still compressed.
 TEST(RunEndToEnd, DecompressionShortOfSpaceFailsAndLeavesTheFileCompressedAndMarked) {
     std::string whyNot;
     const auto btrfs = test::BtrfsMount::Create("compress=zstd", 130'000'000, &whyNot);
@@ -266,7 +268,10 @@ TEST(RunEndToEnd, DecompressionShortOfSpaceFailsAndLeavesTheFileCompressedAndMar
             EXPECT_FALSE(IsMarkedCompressed(file)) << name;
         } else {
             ++failed;
-            EXPECT_EQ(lines.back(), "ERROR: No space left on device - " + ProgramPath(name));
+            EXPECT_TRUE(lines.back() == "ERROR: " + SystemErrorText(kErrorNoRoomToDecompress) +
+                                            " - " + ProgramPath(name) ||
+                        lines.back() == "ERROR: No space left on device - " + ProgramPath(name))
+                << lines.back();
             EXPECT_TRUE(test::HasEncodedExtents(file)) << name;
             EXPECT_TRUE(IsMarkedCompressed(file)) << name;
         }

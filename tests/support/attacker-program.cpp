@@ -6,6 +6,14 @@
 //                                 round after round
 //   write FILE TEXT               creates FILE holding TEXT
 //   mode FILE OCTAL               sets the permission bits of FILE
+//   truncate-loop FILE LENGTH     cuts FILE to LENGTH bytes in one round and
+//                                 gives it back its size in the next, by
+//                                 writing its last byte, round after round
+//   write-loop FILE               writes 64 KiB of text at FILE's start with
+//                                 pwrite, round after round
+//   mmap-write-loop FILE          writes 64 KiB of text at FILE's start
+//                                 through a shared mapping and syncs it,
+//                                 round after round
 // A loop prints "ready" once its first round has succeeded and runs until
 // SIGTERM, then prints the number of rounds it made. Exit status 0, or 1 with
 // the reason on standard error.
@@ -15,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -90,6 +99,64 @@ int writeFile(const std::string& file, const std::string& text) {
     return written ? 0 : fail("write " + file);
 }
 
+// Text that compresses well, so that what the owner writes to a file
+// marked compressed is stored compressed.
+constexpr std::size_t kOwnerWriteBytes = 64 * 1024;
+
+std::string ownerText() {
+    std::string text;
+    while (text.size() < kOwnerWriteBytes)
+        text += "the owner writes this line again and again " + std::to_string(text.size()) + "\n";
+    text.resize(kOwnerWriteBytes);
+    return text;
+}
+
+int truncateLoop(const std::string& file, const std::string& length) {
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0)
+        return fail("stat " + file);
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("open " + file);
+    const off_t cut = static_cast<off_t>(std::stoll(length));
+    bool cutNext = true;
+    return loop(
+        [&] {
+            cutNext = !cutNext;
+            return !cutNext ? ftruncate(fd, cut) == 0
+                            : pwrite(fd, "\n", 1, status.st_size - 1) == 1;
+        },
+        "truncate " + file);
+}
+
+int writeLoop(const std::string& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("open " + file);
+    const std::string text = ownerText();
+    return loop(
+        [&] {
+            return pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+        },
+        "write " + file);
+}
+
+int mmapWriteLoop(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return fail("open " + file);
+    void* mapped = mmap(nullptr, kOwnerWriteBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED)
+        return fail("map " + file);
+    const std::string text = ownerText();
+    return loop(
+        [&] {
+            std::memcpy(mapped, text.data(), text.size());
+            return msync(mapped, text.size(), MS_SYNC) == 0;
+        },
+        "write through a mapping of " + file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +171,12 @@ int main(int argc, char** argv) {
         return plantLinkLoop(arguments[1], arguments[2]);
     if (command == "write" && operands == 2)
         return writeFile(arguments[1], arguments[2]);
+    if (command == "truncate-loop" && operands == 2)
+        return truncateLoop(arguments[1], arguments[2]);
+    if (command == "write-loop" && operands == 1)
+        return writeLoop(arguments[1]);
+    if (command == "mmap-write-loop" && operands == 1)
+        return mmapWriteLoop(arguments[1]);
     if (command == "mode" && operands == 2)
         return chmod(argv[2], static_cast<mode_t>(std::stoul(arguments[2], nullptr, 8))) == 0
                    ? 0

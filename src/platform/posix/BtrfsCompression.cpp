@@ -1,5 +1,6 @@
 #include "platform/posix/BtrfsCompression.h"
 
+#include "platform/DecompressionRoom.h"
 #include "platform/ProgramErrors.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/ExtentSummary.h"
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 
 namespace tavelin::posix {
@@ -42,6 +45,15 @@ constexpr std::uint64_t kDefragClusterBytes = 256 * 1024;
 constexpr std::uint64_t kRewriteWindowBytes = 8 * 1024 * 1024;
 
 constexpr const char* kCompressionProperty = "btrfs.compression";
+
+// Room asked for beyond the data itself before a decompression. The new
+// extents bring their checksums and records to the metadata: at most 32
+// bytes per 4 KiB block with the strongest checksum, twice over with
+// metadata kept in two copies, is 1/64 of the data. The fixed part keeps a
+// little free for the file system's own bookkeeping and for the users'
+// writes meanwhile, so that a run never takes the disk to its last block.
+constexpr std::uint64_t kMetadataShare = 64;
+constexpr std::uint64_t kRoomKeptFree = 1024 * 1024;
 
 const char* algorithmName(BtrfsAlgorithm algorithm) {
     switch (algorithm) {
@@ -91,6 +103,58 @@ SystemStatus setFlags(int fd, int flags) {
     return StatusOf(ioctl(fd, FS_IOC_SETFLAGS, &flags));
 }
 
+// What a step sees of the file as it begins. Its owner's writes move the
+// modification time (mmap's too) and perhaps the size, a truncation the
+// size, and any of them the change time; the step's own rewrite moves none.
+struct FileState {
+    std::uint64_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+SystemResult<FileState> stateOf(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return ErrnoStatus();
+    return FileState{static_cast<std::uint64_t>(status.st_size), status.st_mtim, status.st_ctim};
+}
+
+bool sameTime(const timespec& left, const timespec& right) {
+    return left.tv_sec == right.tv_sec && left.tv_nsec == right.tv_nsec;
+}
+
+bool changedSince(int fd, const FileState& start) {
+    const SystemResult<FileState> now = stateOf(fd);
+    return now.Succeeded() &&
+           (now.Value().size != start.size || !sameTime(now.Value().modified, start.modified) ||
+            !sameTime(now.Value().changed, start.changed));
+}
+
+// A file changed by its owner during the step fails the step for that
+// reason: whatever else went wrong (a range past a new end, extents the
+// owner's writes made compressed) follows from it.
+SystemStatus unlessChanged(int fd, const FileState& start, SystemStatus status) {
+    if (status.Failed() && changedSince(fd, start))
+        return SystemStatus::Failure(kErrorChangedDuringStep);
+    return status;
+}
+
+// The space free for new data. btrfs works out this figure for its data
+// alone: the room in its data chunks and the unallocated room that new ones
+// may take, divided by the copies the data profile keeps, and nothing once
+// the metadata is full. The figures of its space-info query count only the
+// chunks allocated already.
+SystemResult<std::uint64_t> freeDataSpace(int fd) {
+    struct statvfs fileSystem {};
+    if (fstatvfs(fd, &fileSystem) != 0)
+        return ErrnoStatus();
+    return static_cast<std::uint64_t>(fileSystem.f_bavail) * fileSystem.f_frsize;
+}
+
+std::uint64_t roomToDecompress(std::uint64_t size) {
+    return size + size / kMetadataShare + kRoomKeptFree;
+}
+
 // Writes the file's dirty pages and waits until btrfs has finished with them:
 // FIEMAP's sync flag also waits for compression, which btrfs runs in worker
 // threads, and for the new extents to be recorded, without the log commit
@@ -128,17 +192,19 @@ void readAhead(int fd, std::uint64_t start, std::uint64_t length) {
 // before it and the next one before it is rewritten, so that the disk reads
 // ahead while btrfs rewrites and no more than two windows are held for it.
 // START_IO only starts the rewrite's writeback; the caller waits for it.
-SystemStatus startRewrite(int fd, const ExtentSummary& extents, std::uint64_t defragFlags,
+// The windows go by the file's size: the extent map may reach past the end,
+// over space reserved there, and btrfs refuses a range that starts past it.
+SystemStatus startRewrite(int fd, std::uint64_t size, std::uint64_t defragFlags,
                           std::uint32_t compressType) {
-    if (extents.mappedEnd > kDefragClusterBytes)
+    if (size > kDefragClusterBytes)
         readAhead(fd, 0, kRewriteWindowBytes);
     for (std::uint64_t start = 0;; start += kRewriteWindowBytes) {
-        const bool lastWindow = extents.mappedEnd <= start + kRewriteWindowBytes;
+        const bool lastWindow = size <= start + kRewriteWindowBytes;
         if (!lastWindow)
             readAhead(fd, start + kRewriteWindowBytes, kRewriteWindowBytes);
         DefragRangeArgs args;
         args.start = start;
-        // The last window reaches past the end, whatever the file's length now.
+        // The last window reaches past the end, over anything written there meanwhile.
         args.length = lastWindow ? UINT64_MAX : kRewriteWindowBytes;
         args.flags = defragFlags | kDefragStartIo;
         args.compressType = compressType;
@@ -149,6 +215,49 @@ SystemStatus startRewrite(int fd, const ExtentSummary& extents, std::uint64_t de
     }
 }
 
+// Compresses again what a decompression cut short by a full disk wrote
+// uncompressed, so that the file takes no more room than before it; the old
+// extents are freed as the transaction ends. As far as the disk allows: the
+// failure reported is the full disk.
+void recompress(int fd, std::uint64_t size, BtrfsAlgorithm algorithm) {
+    if (startRewrite(fd, size, kDefragCompress, static_cast<std::uint32_t>(algorithm)).Succeeded())
+        static_cast<void>(waitForData(fd));
+}
+
+SystemStatus decompress(int fd, const SavedCompressionState& saved, const FileState& start,
+                        BtrfsAlgorithm compressedWith) {
+    const SystemResult<ExtentSummary> before = prepareRewrite(fd);
+    if (!before.Succeeded())
+        return unlessChanged(fd, start, before.Status());
+    SystemStatus failure = startRewrite(fd, start.size, kDefragNoCompress, 0);
+    bool leftCompressed = false;
+    if (failure.Succeeded()) {
+        const SystemResult<ExtentSummary> after = SummarizeExtents(fd);
+        if (after.Succeeded())
+            leftCompressed = after.Value().anyEncoded;
+        else
+            failure = after.Status();
+    }
+    // The owner's writes meanwhile were compressed, as the file's flags still
+    // ask: they are no sign of a full disk.
+    if (changedSince(fd, start))
+        return SystemStatus::Failure(kErrorChangedDuringStep);
+    // Short of space, btrfs leaves extents compressed and reports nothing.
+    if (leftCompressed)
+        failure = SystemStatus::FromErrno(ENOSPC);
+    if (failure.Failed()) {
+        if (failure.Code() == ENOSPC)
+            recompress(fd, start.size, compressedWith);
+        return failure;
+    }
+    if (const SystemStatus flagged = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL);
+        flagged.Failed()) {
+        saved.restore(fd);
+        return flagged;
+    }
+    return {};
+}
+
 } // namespace
 
 // In both directions the data is rewritten first and the file marked after,
@@ -156,18 +265,25 @@ SystemStatus startRewrite(int fd, const ExtentSummary& extents, std::uint64_t de
 // goes by the mark, finishes the work.
 
 SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData) {
+    const SystemResult<FileState> start = stateOf(fd);
+    if (!start.Succeeded())
+        return start.Status();
     const SystemResult<ExtentSummary> extents = prepareRewrite(fd);
     if (!extents.Succeeded())
-        return extents.Status();
+        return unlessChanged(fd, start.Value(), extents.Status());
     // Data that a compress= mount stored compressed already needs only the mark.
     if (compressedData != CompressedData::Keep || !extents.Value().allEncoded) {
-        if (const SystemStatus started = startRewrite(fd, extents.Value(), kDefragCompress,
-                                                      static_cast<std::uint32_t>(algorithm));
-            started.Failed())
-            return started;
-        if (const SystemStatus waited = waitForData(fd); waited.Failed())
-            return waited;
+        SystemStatus rewritten = startRewrite(fd, start.Value().size, kDefragCompress,
+                                              static_cast<std::uint32_t>(algorithm));
+        if (rewritten.Succeeded())
+            rewritten = waitForData(fd);
+        if (rewritten.Failed())
+            return unlessChanged(fd, start.Value(), rewritten);
     }
+    // Data the owner wrote meanwhile may not be compressed: the mark waits
+    // for a run that sees the file at rest.
+    if (changedSince(fd, start.Value()))
+        return SystemStatus::Failure(kErrorChangedDuringStep);
     // The property both marks the file as compressed (clearing no-compress)
     // and names the algorithm that data written to it later is compressed
     // with: one change of the inode instead of two with the flag. Setting it
@@ -177,28 +293,22 @@ SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData co
         fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0));
 }
 
-SystemStatus DecompressInPlace(int fd) {
+SystemStatus DecompressInPlace(int fd, BtrfsAlgorithm compressedWith, DecompressionRoom& room) {
     SavedCompressionState saved;
     if (const SystemStatus status = saved.save(fd); status.Failed())
         return status;
-    const SystemResult<ExtentSummary> before = prepareRewrite(fd);
-    if (!before.Succeeded())
-        return before.Status();
-    if (const SystemStatus started = startRewrite(fd, before.Value(), kDefragNoCompress, 0);
-        started.Failed())
-        return started;
-    const SystemResult<ExtentSummary> after = SummarizeExtents(fd);
-    if (!after.Succeeded())
-        return after.Status();
-    // Short of space, btrfs leaves extents compressed and reports nothing.
-    if (after.Value().anyEncoded)
-        return SystemStatus::FromErrno(ENOSPC);
-    if (const SystemStatus flagged = setFlags(fd, (saved.flags() | FS_NOCOMP_FL) & ~FS_COMPR_FL);
-        flagged.Failed()) {
-        saved.restore(fd);
-        return flagged;
-    }
-    return {};
+    const SystemResult<FileState> start = stateOf(fd);
+    if (!start.Succeeded())
+        return start.Status();
+    const SystemResult<std::uint64_t> free = freeDataSpace(fd);
+    if (!free.Succeeded())
+        return free.Status();
+    const std::uint64_t needed = roomToDecompress(start.Value().size);
+    if (!room.Take(needed, free.Value()))
+        return SystemStatus::Failure(kErrorNoRoomToDecompress);
+    const SystemStatus status = decompress(fd, saved, start.Value(), compressedWith);
+    room.Give(needed);
+    return status;
 }
 
 } // namespace tavelin::posix

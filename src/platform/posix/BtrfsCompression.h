@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DecompressionRoom.h"
 #include "platform/SystemStatus.h"
 #include "platform/posix/MountCompression.h"
 
@@ -9,7 +10,10 @@ namespace tavelin::posix {
 // writing, in place, and return once it is on the disk. They fail with the
 // code of the failing step (kErrorSharedData for a file that shares any of
 // its data, which is left as it is), after which the file's flags are as they
-// were. Neither changes the file's bytes or its modification time.
+// were. Neither changes the file's bytes or its modification time. The
+// rewrite goes by the file's size; a file whose size, modification or change
+// time moves meanwhile (its owner writing or truncating it) fails with
+// kErrorChangedDuringStep and keeps its flags.
 
 // What to do with data that btrfs holds compressed already, all of it.
 enum class CompressedData {
@@ -23,7 +27,12 @@ enum class CompressedData {
 SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData);
 
 // Stores the file's data uncompressed and marks the file never to be
-// compressed; ENOSPC when btrfs left any of the data compressed.
-SystemStatus DecompressInPlace(int fd);
+// compressed. Fails with kErrorNoRoomToDecompress, the file untouched, when
+// the room its data takes uncompressed (with a margin) is not free of what
+// the run's other decompressions have taken, or the run has found the disk
+// full; with ENOSPC when btrfs left any of the data compressed, after which
+// what it had rewritten is compressed again (with compressedWith), as far as
+// the disk lets it.
+SystemStatus DecompressInPlace(int fd, BtrfsAlgorithm compressedWith, DecompressionRoom& room);
 
 } // namespace tavelin::posix

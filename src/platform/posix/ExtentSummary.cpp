@@ -44,10 +44,9 @@ SystemResult<ExtentSummary> SummarizeExtents(int fd) {
             summary.anyShared = summary.anyShared || (extent.fe_flags & FIEMAP_EXTENT_SHARED);
             summary.anyEncoded = summary.anyEncoded || encoded;
             summary.allEncoded = summary.allEncoded && encoded;
-            summary.mappedEnd = extent.fe_logical + extent.fe_length;
             if (extent.fe_flags & FIEMAP_EXTENT_LAST)
                 return summary;
-            start = summary.mappedEnd;
+            start = extent.fe_logical + extent.fe_length;
         }
     }
 }

@@ -12,8 +12,6 @@ struct ExtentSummary {
     bool anyEncoded = false;
     // Also true when the file has no extent.
     bool allEncoded = true;
-    // Where the last extent ends: the length of the file's data.
-    std::uint64_t mappedEnd = 0;
 };
 
 // Writes the file's dirty pages first and waits for btrfs's work on them, so

@@ -21,6 +21,10 @@ namespace tavelin {
 
 const std::uint32_t kErrorFolderCompression = EISDIR;
 
+bool IsDiskFull(std::uint32_t code) noexcept {
+    return code == ENOSPC;
+}
+
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -169,7 +173,7 @@ SystemStatus ListedFile::RestoreReadOnly() {
     return {};
 }
 
-SystemStatus ListedFile::SetCompression(CompressionState state) {
+SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom& room) {
     if (state != CompressionState::None && state != CompressionState::Default &&
         state != CompressionState::Lznt1)
         return SystemStatus::FromErrno(EINVAL);
@@ -204,7 +208,7 @@ SystemStatus ListedFile::SetCompression(CompressionState state) {
                                       state == CompressionState::Default
                                           ? posix::CompressedData::Keep
                                           : posix::CompressedData::Rewrite);
-    return posix::DecompressInPlace(fd);
+    return posix::DecompressInPlace(fd, mount.Value().algorithm, room);
 }
 
 } // namespace tavelin

@@ -17,6 +17,10 @@ static_assert(FSCTL_SET_COMPRESSION == 0x9C040);
 // ERROR_DIRECTORY_NOT_SUPPORTED, which mingw-w64's headers lack.
 const std::uint32_t kErrorFolderCompression = 336;
 
+bool IsDiskFull(std::uint32_t code) noexcept {
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 namespace {
 
 std::optional<USHORT> formatCode(CompressionState state) {
@@ -121,7 +125,7 @@ SystemStatus ListedFile::RestoreReadOnly() {
     return SetFileAttributeWord(m_handle->path, cleared | faReadOnly);
 }
 
-SystemStatus ListedFile::SetCompression(CompressionState state) {
+SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom&) {
     // A folder put at the listed file's path since it was listed is refused
     // before the file system is asked, with the code a folder always gets.
     if (IsExistingDirectory(m_handle->path))
