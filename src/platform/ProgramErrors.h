@@ -8,6 +8,10 @@ namespace tavelin {
 // marks application-defined codes on Windows, and no errno value comes near it.
 inline constexpr std::uint32_t kErrorNotTheListedFile = 0x20000001;
 inline constexpr std::uint32_t kErrorSharedData = 0x20000002;
+// Linux: a read-only file is made writable for its step only once that is
+// recorded for a repair after a crash; without the record it is left alone.
+inline constexpr std::uint32_t kErrorStateFolderRefused = 0x20000011;
+inline constexpr std::uint32_t kErrorRecordNotWritten = 0x20000012;
 
 // The program's text for one of its own codes; null for any other code.
 const char* ProgramErrorText(std::uint32_t code) noexcept;

@@ -143,6 +143,7 @@ protected:
         int status = kChildFailed;
         try {
             setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1);
+            setenv("TAVELIN_STATE_FOLDER", (stateHome.path() / "tavelin").c_str(), 1);
             CatchStopSignals();
             SetDriveRoot(root);
             test::RecordingWindow window;
@@ -179,9 +180,11 @@ protected:
     // run: it first takes back what killed runs left changed. Once it is
     // idle and waiting, a request to end must end it normally.
     void StartTheProgramThenEndIt(const std::function<bool()>& repaired) {
-        test::ChildProcess program = test::StartProgram(
-            TAVELIN_EXECUTABLE, {},
-            {"XDG_STATE_HOME=" + stateHome.path().string(), "QT_QPA_PLATFORM=offscreen"});
+        test::ChildProcess program =
+            test::StartProgram(TAVELIN_EXECUTABLE, {},
+                               {"XDG_STATE_HOME=" + stateHome.path().string(),
+                                "TAVELIN_STATE_FOLDER=" + (stateHome.path() / "tavelin").string(),
+                                "QT_QPA_PLATFORM=offscreen"});
         EXPECT_TRUE(WaitUntil(repaired));
         ASSERT_TRUE(WaitUntil([&] { return CatchesTerm(program.Pid()); }));
         program.Signal(SIGTERM);
