@@ -139,8 +139,7 @@ SystemResult<LocatedFile> LocateByPath(const std::string& path) {
     if (path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size())
         return SystemStatus::FromErrno(EINVAL);
     const std::string folderPath = slash == 0 ? "/" : path.substr(0, slash);
-    const FileDescriptor folder =
-        openNoLinks(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY);
+    const FileDescriptor folder = openNoLinks(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY);
     if (!folder)
         return ErrnoStatus();
     SystemResult<FileSystemPlace> place = PlaceOf(folder.get());
