@@ -201,6 +201,7 @@ protected:
         if (pid == 0) {
             int status = kChildFailed;
             try {
+                setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1);
                 setenv("TAVELIN_STATE_FOLDER", (stateHome.path() / "tavelin").c_str(), 1);
                 SetDriveRoot(root);
                 RepairInterruptedRuns();
