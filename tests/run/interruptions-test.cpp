@@ -321,8 +321,18 @@ TEST_F(Interruptions, KillIsRepairedOnceItsFileSystemIsMountedAgainWithAnotherNu
             EXPECT_EQ(Journals(stateHome.path()).size(), 1u);
         }
         ASSERT_TRUE(own->MountAgain(whyNot)) << whyNot;
+        // Mounts by tests running alongside may free numbers meanwhile: more
+        // file systems are mounted first until the number has changed.
+        std::vector<std::unique_ptr<test::BtrfsMount>> alsoMountedFirst;
         struct stat after {};
         ASSERT_EQ(stat(root.c_str(), &after), 0);
+        while (after.st_dev == before.st_dev && alsoMountedFirst.size() < 5) {
+            own->Unmount();
+            alsoMountedFirst.push_back(test::BtrfsMount::Create("", &whyNot));
+            ASSERT_TRUE(alsoMountedFirst.back()) << whyNot;
+            ASSERT_TRUE(own->MountAgain(whyNot)) << whyNot;
+            ASSERT_EQ(stat(root.c_str(), &after), 0);
+        }
         ASSERT_NE(after.st_dev, before.st_dev);
 
         ASSERT_NO_FATAL_FAILURE(StartTheProgramAndRunInChild());
