@@ -14,6 +14,12 @@ const char* ProgramErrorText(std::uint32_t code) noexcept {
     case kErrorNoRoomToDecompress:
         return "There is not enough free space for the file's data uncompressed, so it was left "
                "compressed";
+    case kErrorStateFolderRefused:
+        return "Left read-only: the folder that keeps the records of files made writable is "
+               "refused (a link, not the running user's own, or writable by others)";
+    case kErrorRecordNotWritten:
+        return "Left read-only: the record that lets a later start make it read-only again "
+               "could not be written";
     default:
         return nullptr;
     }

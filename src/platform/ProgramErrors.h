@@ -10,6 +10,10 @@ inline constexpr std::uint32_t kErrorNotTheListedFile = 0x20000001;
 inline constexpr std::uint32_t kErrorSharedData = 0x20000002;
 inline constexpr std::uint32_t kErrorChangedDuringStep = 0x20000003;
 inline constexpr std::uint32_t kErrorNoRoomToDecompress = 0x20000004;
+// Linux: a read-only file is made writable for its step only once that is
+// recorded for a repair after a crash; without the record it is left alone.
+inline constexpr std::uint32_t kErrorStateFolderRefused = 0x20000011;
+inline constexpr std::uint32_t kErrorRecordNotWritten = 0x20000012;
 
 // The program's text for one of its own codes; null for any other code.
 const char* ProgramErrorText(std::uint32_t code) noexcept;

@@ -1,6 +1,7 @@
 #include "run/RunControl.h"
 
 #include "platform/FileSystem.h"
+#include "platform/InterruptedRuns.h"
 #include "platform/Numbers.h"
 #include "platform/PathAnchor.h"
 #include "platform/Paths.h"
@@ -9,6 +10,7 @@
 #include "run/FilePass.h"
 #include "run/InputChecks.h"
 #include "run/ListingPhase.h"
+#include "run/PrintableText.h"
 #include "run/RunFigures.h"
 #include "run/RunLog.h"
 #include "run/RunTexts.h"
@@ -85,6 +87,7 @@ void RunControl::PerformRun() {
         const PathAnchor anchor(PathDirPart(pathMask));
         const auto FileList = std::make_shared<TStringList>();
         FLog.Clear();
+        AddRepairedFiles();
         const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
         if (!listingWanted || !ListingFailed(pathMask, *FileList, m_window, FLog)) {
             PassAndDefrag(FileList, DriveSpec);
@@ -99,6 +102,14 @@ void RunControl::PerformRun() {
     UnlockControls();
     if (FAutoRun || StopSignalReceived()) {
         m_window.Terminate();
+    }
+}
+
+void RunControl::AddRepairedFiles() {
+    for (const std::string& path : TakeRepairedFiles()) {
+        std::string shown;
+        AppendPrintable(shown, path);
+        FLog.AddJoined(kRepairedAfterInterruptedRun, shown);
     }
 }
 

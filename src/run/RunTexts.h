@@ -26,5 +26,7 @@ inline constexpr char kSaveFailed[] = "Done.  ERROR SAVING LOG FILE...";
 inline constexpr char kOpeningLog[] = "Opening log file...";
 inline constexpr char kLogFileName[] = "Tavelin.log";
 inline constexpr char kLogSeparator[] = " - ";
+// A file a run cut short had made writable, read-only again since the start.
+inline constexpr char kRepairedAfterInterruptedRun[] = "Read-only again after an interrupted run";
 
 } // namespace tavelin

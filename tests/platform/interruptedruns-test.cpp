@@ -45,16 +45,16 @@ struct Scene {
         journal = stateFolder / ("readonly-1-1" + std::string(posix::kJournalEnding));
     }
 
-    static posix::AddedWritePermission RecordOf(const fs::path& file) {
-        struct statx status {};
-        EXPECT_EQ(statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW,
-                        STATX_INO | STATX_MODE | STATX_BTIME, &status),
-                  0);
-        posix::AddedWritePermission record{
-            posix::IdentityFromStatx(status), 0, 0, kListedMode, kRunsMode, file.string()};
+    static posix::RecordedWritePermission RecordOf(const fs::path& file) {
+        SystemResult<posix::LocatedFile> located = posix::LocateByPath(file.string());
+        EXPECT_TRUE(located.Succeeded()) << file;
+        const struct statx& status = located.Value().status;
+        posix::RecordedWritePermission record{
+            {posix::IdentityFromStatx(status), 0, 0, kListedMode, kRunsMode, file.string()},
+            located.Value().place};
         if (status.stx_mask & STATX_BTIME) {
-            record.birthSeconds = status.stx_btime.tv_sec;
-            record.birthNanoseconds = status.stx_btime.tv_nsec;
+            record.change.birthSeconds = status.stx_btime.tv_sec;
+            record.change.birthNanoseconds = status.stx_btime.tv_nsec;
         }
         return record;
     }
@@ -65,7 +65,7 @@ struct Scene {
     test::TempDir files;
     const fs::path stateFolder = stateHome.path() / "tavelin";
     const fs::path file = files.path() / "kept read-only";
-    posix::AddedWritePermission change;
+    posix::RecordedWritePermission change;
     fs::path journal;
 };
 
@@ -100,14 +100,15 @@ TEST(InterruptedRuns, TakeBackOnlyTheirOwnRecordedChangeFromTheVeryFile) {
          kRunsMode},
         {"a file born at another time",
          [](Scene& scene) {
-             ++scene.change.birthSeconds;
+             ++scene.change.change.birthSeconds;
              scene.WriteJournal();
          },
          kRunsMode},
         {"a path through a symbolic link",
          [](Scene& scene) {
              fs::create_directory_symlink(scene.files.path(), scene.stateHome.path() / "link");
-             scene.change.path = (scene.stateHome.path() / "link" / scene.file.filename()).string();
+             scene.change.change.path =
+                 (scene.stateHome.path() / "link" / scene.file.filename()).string();
              scene.WriteJournal();
          },
          kRunsMode},
@@ -154,6 +155,8 @@ TEST(InterruptedRuns, TakeBackOnlyTheirOwnRecordedChangeFromTheVeryFile) {
         Scene scene;
         c.plant(scene);
         const test::ScopedEnvironment stateHome("XDG_STATE_HOME", scene.stateHome.path().string());
+        const test::ScopedEnvironment rootsFolder("TAVELIN_STATE_FOLDER",
+                                                  scene.stateFolder.string());
         RepairInterruptedRuns();
         EXPECT_EQ(ModeOf(scene.file), c.modeAfter);
     }
@@ -169,6 +172,8 @@ TEST(InterruptedRuns, LeaveTheJournalOfARunningProgramAlone) {
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     {
         const test::ScopedEnvironment stateHome("XDG_STATE_HOME", scene.stateHome.path().string());
+        const test::ScopedEnvironment rootsFolder("TAVELIN_STATE_FOLDER",
+                                                  scene.stateFolder.string());
         RepairInterruptedRuns();
         EXPECT_EQ(ModeOf(scene.file), kRunsMode);
         EXPECT_TRUE(fs::exists(scene.journal));

@@ -7,6 +7,7 @@
 #include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
+#include "platform/InterruptedRuns.h"
 #include "platform/Paths.h"
 #include "platform/StopSignals.h"
 #include "platform/posix/DriveMapping.h"
@@ -99,10 +100,10 @@ protected:
     void SetUp() override { TAVELIN_SKIP_WITHOUT_MOUNT(s_btrfs, s_whyNot); }
 
     // A tree of old read-only files of its own for each run, below a folder
-    // that is drive C: for the run.
-    void MakeTree(const std::string& name) {
-        root = s_btrfs->path() / ::testing::UnitTest::GetInstance()->current_test_info()->name() /
-               name;
+    // that is drive C: for the run; on the suite's btrfs unless another is given.
+    void MakeTree(const std::string& name, const fs::path& fileSystem = {}) {
+        root = (fileSystem.empty() ? s_btrfs->path() : fileSystem) /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() / name;
         fs::create_directories(root / "tree");
         test::LetAttackerReach(root / "tree");
         files.clear();
@@ -143,6 +144,7 @@ protected:
         int status = kChildFailed;
         try {
             setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1);
+            setenv("TAVELIN_STATE_FOLDER", (stateHome.path() / "tavelin").c_str(), 1);
             CatchStopSignals();
             SetDriveRoot(root);
             test::RecordingWindow window;
@@ -179,13 +181,43 @@ protected:
     // run: it first takes back what killed runs left changed. Once it is
     // idle and waiting, a request to end must end it normally.
     void StartTheProgramThenEndIt(const std::function<bool()>& repaired) {
-        test::ChildProcess program = test::StartProgram(
-            TAVELIN_EXECUTABLE, {},
-            {"XDG_STATE_HOME=" + stateHome.path().string(), "QT_QPA_PLATFORM=offscreen"});
+        test::ChildProcess program =
+            test::StartProgram(TAVELIN_EXECUTABLE, {},
+                               {"XDG_STATE_HOME=" + stateHome.path().string(),
+                                "TAVELIN_STATE_FOLDER=" + (stateHome.path() / "tavelin").string(),
+                                "QT_QPA_PLATFORM=offscreen"});
         EXPECT_TRUE(WaitUntil(repaired));
         ASSERT_TRUE(WaitUntil([&] { return CatchesTerm(program.Pid()); }));
         program.Signal(SIGTERM);
         const std::optional<int> ended = program.WaitForEnd(kWaitLimit);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
+    }
+
+    // The next start of the program, in a child: the repair at start-up, then
+    // a run over the tree, whose log tells what the repair did.
+    void StartTheProgramAndRunInChild() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int status = kChildFailed;
+            try {
+                setenv("XDG_STATE_HOME", stateHome.path().c_str(), 1);
+                setenv("TAVELIN_STATE_FOLDER", (stateHome.path() / "tavelin").c_str(), 1);
+                SetDriveRoot(root);
+                RepairInterruptedRuns();
+                test::RecordingWindow window;
+                window.path = "C:\\tree\\*";
+                window.doDefrag = false;
+                test::FakeRunServices services;
+                RunControl control(window, "C:\\");
+                control.bGoClick();
+                status = 0;
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        test::ChildProcess child(pid);
+        const std::optional<int> ended = child.WaitForEnd(kWaitLimit);
         ASSERT_TRUE(ended);
         EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
     }
@@ -254,6 +286,64 @@ TEST_F(Interruptions, KillLeavesWritePermissionThatTheNextStartTakesBack) {
         [&] { return Journals(stateHome.path()).empty() && ModeOf(inHand) == 0444; });
     for (const fs::path& file : files)
         EXPECT_EQ(ModeOf(file), 0444u) << file;
+}
+
+// btrfs hands out device numbers at mount time: after a restart, with another
+// btrfs mounted first, the file system's number is not what the record saw.
+// A start while the file system is not mounted keeps the record for later.
+TEST_F(Interruptions, KillIsRepairedOnceItsFileSystemIsMountedAgainWithAnotherNumber) {
+    struct Case {
+        const char* name;
+        bool startWhileUnmounted;
+    } const cases[] = {{"remounted", false}, {"started-while-unmounted", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string whyNot;
+        const std::unique_ptr<test::BtrfsMount> own = test::BtrfsMount::Create("", &whyNot);
+        ASSERT_TRUE(own) << whyNot;
+        ASSERT_NO_FATAL_FAILURE(MakeTree(c.name, own->path()));
+        test::ChildProcess child = StartRunInChild(AtFirstFile::WaitForStopSignal);
+        const fs::path inHand = FileInHand();
+        ASSERT_FALSE(inHand.empty());
+        child.Signal(SIGKILL);
+        const std::optional<int> killed = child.WaitForEnd(kWaitLimit);
+        ASSERT_TRUE(killed && WIFSIGNALED(*killed));
+        ASSERT_EQ(ModeOf(inHand), 0644u);
+        struct stat before {};
+        ASSERT_EQ(stat(root.c_str(), &before), 0);
+
+        own->Unmount();
+        const std::unique_ptr<test::BtrfsMount> mountedFirst =
+            test::BtrfsMount::Create("", &whyNot);
+        ASSERT_TRUE(mountedFirst) << whyNot;
+        if (c.startWhileUnmounted) {
+            StartTheProgramThenEndIt([] { return true; });
+            EXPECT_EQ(Journals(stateHome.path()).size(), 1u);
+        }
+        ASSERT_TRUE(own->MountAgain(whyNot)) << whyNot;
+        // Mounts by tests running alongside may free numbers meanwhile: more
+        // file systems are mounted first until the number has changed.
+        std::vector<std::unique_ptr<test::BtrfsMount>> alsoMountedFirst;
+        struct stat after {};
+        ASSERT_EQ(stat(root.c_str(), &after), 0);
+        while (after.st_dev == before.st_dev && alsoMountedFirst.size() < 5) {
+            own->Unmount();
+            alsoMountedFirst.push_back(test::BtrfsMount::Create("", &whyNot));
+            ASSERT_TRUE(alsoMountedFirst.back()) << whyNot;
+            ASSERT_TRUE(own->MountAgain(whyNot)) << whyNot;
+            ASSERT_EQ(stat(root.c_str(), &after), 0);
+        }
+        ASSERT_NE(after.st_dev, before.st_dev);
+
+        ASSERT_NO_FATAL_FAILURE(StartTheProgramAndRunInChild());
+        for (const fs::path& file : files)
+            EXPECT_EQ(ModeOf(file), 0444u) << file;
+        EXPECT_TRUE(Journals(stateHome.path()).empty());
+        const std::string log = test::ReadBytes(root / "Tavelin.log");
+        EXPECT_TRUE(log.starts_with("Read-only again after an interrupted run - C:\\tree\\" +
+                                    inHand.filename().string() + "\r\n"))
+            << log;
+    }
 }
 
 // The owner of a file may take write permission back while the run has given

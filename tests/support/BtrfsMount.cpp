@@ -76,7 +76,17 @@ bool LoopMount::mount(const std::string& fsType, const std::string& mountOptions
         mountCommand.insert(mountCommand.end(), {"-o", options, image.string()});
     }
     mountCommand.push_back(m_mountPoint.string());
-    if (!run(mountCommand, whyNot))
+    m_mountCommand = mountCommand;
+    return MountAgain(whyNot);
+}
+
+void LoopMount::Unmount() {
+    if (m_mounted && umount2(m_mountPoint.c_str(), 0) == 0)
+        m_mounted = false;
+}
+
+bool LoopMount::MountAgain(std::string& whyNot) {
+    if (!run(m_mountCommand, whyNot))
         return false;
     m_mounted = true;
     return true;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavelin::test {
 
@@ -30,6 +31,11 @@ public:
     // The folder where the file system is mounted.
     const std::filesystem::path& path() const { return m_mountPoint; }
 
+    // Unmounts an image's file system, keeping the image, as a shutdown does.
+    void Unmount();
+    // Mounts the image again in the same folder; false with the reason when it cannot.
+    bool MountAgain(std::string& whyNot);
+
 protected:
     LoopMount() = default;
     // Makes and mounts the file system; false with the reason when it cannot.
@@ -39,6 +45,7 @@ protected:
 private:
     TempDir m_scratch;
     std::filesystem::path m_mountPoint;
+    std::vector<std::string> m_mountCommand;
     bool m_mounted = false;
 };
 

@@ -14,6 +14,8 @@
 //   mmap-write-loop FILE          writes 64 KiB of text at FILE's start
 //                                 through a shared mapping and syncs it,
 //                                 round after round
+//   folder DIR                    creates the folder DIR
+//   link TARGET NAME              puts a symbolic link to TARGET at NAME
 // A loop prints "ready" once its first round has succeeded and runs until
 // SIGTERM, then prints the number of rounds it made. Exit status 0, or 1 with
 // the reason on standard error.
@@ -181,6 +183,10 @@ int main(int argc, char** argv) {
         return chmod(argv[2], static_cast<mode_t>(std::stoul(arguments[2], nullptr, 8))) == 0
                    ? 0
                    : fail("mode " + arguments[1]);
+    if (command == "folder" && operands == 1)
+        return mkdir(argv[2], 0755) == 0 ? 0 : fail("folder " + arguments[1]);
+    if (command == "link" && operands == 2)
+        return symlink(argv[2], argv[3]) == 0 ? 0 : fail("link " + arguments[2]);
     std::fprintf(stderr, "attacker: unknown command\n");
     return 1;
 }

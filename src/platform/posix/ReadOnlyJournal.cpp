@@ -1,7 +1,9 @@
 #include "platform/posix/ReadOnlyJournal.h"
 
+#include "platform/ProgramErrors.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/StateFolder.h"
+#include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
 #include <charconv>
@@ -17,7 +19,7 @@ namespace tavelin::posix {
 
 namespace {
 
-constexpr std::string_view kVersion = "1";
+constexpr std::string_view kVersion = "2";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 template <typename Number> void appendNumber(std::string& line, Number value, int base = 10) {
@@ -61,15 +63,15 @@ SystemStatus writeAll(int fd, std::string_view bytes) {
 // change it stands for.
 class Journal {
 public:
-    SystemStatus record(const AddedWritePermission& change) {
+    SystemStatus record(const RecordedWritePermission& record) {
         const std::lock_guard lock(m_mutex);
         if (const SystemStatus opened = open(); opened.Failed())
             return opened;
-        SystemStatus status = writeAll(m_file.get(), JournalLine(change));
+        SystemStatus status = writeAll(m_file.get(), JournalLine(record));
         if (status.Succeeded())
             status = StatusOf(fdatasync(m_file.get()));
         if (status.Succeeded())
-            ++m_outstanding[change.identity];
+            ++m_outstanding[record.change.identity];
         else if (m_outstanding.empty())
             remove();
         return status;
@@ -156,10 +158,12 @@ Journal& journal() {
 
 } // namespace
 
-std::string JournalLine(const AddedWritePermission& change) {
+std::string JournalLine(const RecordedWritePermission& record) {
+    const AddedWritePermission& change = record.change;
     std::string line(kVersion);
     line.push_back(' ');
-    appendNumber(line, change.identity.Device);
+    line.append(record.place.fileSystem).push_back(' ');
+    appendNumber(line, record.place.subvolume);
     appendNumber(line, change.identity.Inode);
     appendNumber(line, change.birthSeconds);
     appendNumber(line, change.birthNanoseconds);
@@ -175,14 +179,20 @@ std::string JournalLine(const AddedWritePermission& change) {
     return line;
 }
 
-std::optional<AddedWritePermission> ParseJournalLine(std::string_view line) {
+std::optional<RecordedWritePermission> ParseJournalLine(std::string_view line) {
     if (!line.starts_with(kVersion) || line.size() < kVersion.size() + 1 ||
         line[kVersion.size()] != ' ' || !line.ends_with('\n'))
         return std::nullopt;
     line.remove_prefix(kVersion.size() + 1);
     line.remove_suffix(1);
-    AddedWritePermission change;
-    if (!takeNumber(line, change.identity.Device) || !takeNumber(line, change.identity.Inode) ||
+    RecordedWritePermission record;
+    AddedWritePermission& change = record.change;
+    const std::size_t space = line.find(' ');
+    if (space == 0 || space == std::string_view::npos)
+        return std::nullopt;
+    record.place.fileSystem = line.substr(0, space);
+    line.remove_prefix(space + 1);
+    if (!takeNumber(line, record.place.subvolume) || !takeNumber(line, change.identity.Inode) ||
         !takeNumber(line, change.birthSeconds) || !takeNumber(line, change.birthNanoseconds) ||
         !takeNumber(line, change.modeBefore, 8) || !takeNumber(line, change.modeAfter, 8))
         return std::nullopt;
@@ -195,11 +205,21 @@ std::optional<AddedWritePermission> ParseJournalLine(std::string_view line) {
             return std::nullopt;
         change.path.push_back(static_cast<char>(high * 16 + low));
     }
-    return change;
+    return record;
 }
 
 SystemStatus RecordAddedWritePermission(const AddedWritePermission& change) {
-    return journal().record(change);
+    // The file is found again by its path, as a later start will look for it.
+    SystemResult<LocatedFile> located = LocateByPath(change.path);
+    if (!located.Succeeded())
+        return SystemStatus::Failure(kErrorRecordNotWritten);
+    if (IdentityFromStatx(located.Value().status) != change.identity)
+        return SystemStatus::Failure(kErrorNotTheListedFile);
+    const SystemStatus recorded =
+        journal().record(RecordedWritePermission{change, std::move(located.Value().place)});
+    if (recorded.Failed() && recorded.Code() != kErrorStateFolderRefused)
+        return SystemStatus::Failure(kErrorRecordNotWritten);
+    return recorded;
 }
 
 void ForgetAddedWritePermission(const FileIdentity& identity) {

@@ -6,4 +6,8 @@ namespace tavelin {
 // record to take it back by.
 void RepairInterruptedRuns() {}
 
+std::vector<std::string> TakeRepairedFiles() {
+    return {};
+}
+
 } // namespace tavelin
