@@ -6,6 +6,9 @@
 //                                 round after round
 //   write FILE TEXT               creates FILE holding TEXT
 //   mode FILE OCTAL               sets the permission bits of FILE
+//   read FILE                     reads FILE to its end
+//   hold-lock ENTRY               takes flock's exclusive lock on ENTRY (a
+//                                 file or a folder) and holds it
 // A loop prints "ready" once its first round has succeeded and runs until
 // SIGTERM, then prints the number of rounds it made. Exit status 0, or 1 with
 // the reason on standard error.
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -90,6 +94,40 @@ int writeFile(const std::string& file, const std::string& text) {
     return written ? 0 : fail("write " + file);
 }
 
+int readFile(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("open " + file);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+    }
+    close(fd);
+    return got == 0 ? 0 : fail("read " + file);
+}
+
+// One round: the lock is taken, then held until SIGTERM.
+int holdLock(const std::string& entry) {
+    const int fd = open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail("lock " + entry);
+    // SIGTERM is let in only while waiting, so that none comes unseen.
+    sigset_t term;
+    sigset_t others;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &others);
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigaction(SIGTERM, &action, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!stopRequested)
+        sigsuspend(&others);
+    std::printf("1\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +146,10 @@ int main(int argc, char** argv) {
         return chmod(argv[2], static_cast<mode_t>(std::stoul(arguments[2], nullptr, 8))) == 0
                    ? 0
                    : fail("mode " + arguments[1]);
+    if (command == "read" && operands == 1)
+        return readFile(arguments[1]);
+    if (command == "hold-lock" && operands == 1)
+        return holdLock(arguments[1]);
     std::fprintf(stderr, "attacker: unknown command\n");
     return 1;
 }
