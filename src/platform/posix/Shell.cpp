@@ -129,6 +129,9 @@ void startDetached(const std::string& executable, std::vector<std::string> argum
         setsid();
         if (fork() == 0) {
             sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+            // An ignored signal stays ignored across exec; the program gets
+            // the default this one ignores.
+            signal(SIGPIPE, SIG_DFL);
             const int devNull = open("/dev/null", O_RDONLY);
             if (devNull > STDIN_FILENO) {
                 dup2(devNull, STDIN_FILENO);
