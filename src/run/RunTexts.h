@@ -26,5 +26,11 @@ inline constexpr char kSaveFailed[] = "Done.  ERROR SAVING LOG FILE...";
 inline constexpr char kOpeningLog[] = "Opening log file...";
 inline constexpr char kLogFileName[] = "Tavelin.log";
 inline constexpr char kLogSeparator[] = " - ";
+inline constexpr char kLogBusyError[] =
+    "Another run is writing Tavelin.log now.  Please try again when it has ended.";
+// What an unattended run writes to standard error, for whoever scheduled it,
+// before the path and the reason.
+inline constexpr char kLogBusyReport[] = "Tavelin: another run is writing ";
+inline constexpr char kSaveFailedReport[] = "Tavelin: ERROR SAVING LOG FILE ";
 
 } // namespace tavelin

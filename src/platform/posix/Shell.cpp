@@ -126,6 +126,9 @@ void startDetached(const std::string& executable, std::vector<std::string> argum
     if (child == 0) {
         // Only async-signal-safe calls from here on: the program may have
         // other threads (the window library's) whose locks were copied held.
+        // First the program's descriptors go: none outlives this child, so
+        // the log's lock is free again as soon as the run lets it go.
+        close_range(3, ~0U, 0);
         setsid();
         if (fork() == 0) {
             sigprocmask(SIG_SETMASK, &noSignals, nullptr);
