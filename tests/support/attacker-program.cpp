@@ -7,19 +7,22 @@
 //   write FILE TEXT               creates FILE holding TEXT
 //   mode FILE OCTAL               sets the permission bits of FILE
 //   read FILE                     reads FILE to its end
-//   hold-lock ENTRY               takes flock's exclusive lock on ENTRY (a
-//                                 file or a folder) and holds it
+//   hold-name NAME                binds a listening socket to the abstract
+//                                 name NAME and holds it
 // A loop prints "ready" once its first round has succeeded and runs until
 // SIGTERM, then prints the number of rounds it made. Exit status 0, or 1 with
 // the reason on standard error.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -106,11 +109,8 @@ int readFile(const std::string& file) {
     return got == 0 ? 0 : fail("read " + file);
 }
 
-// One round: the lock is taken, then held until SIGTERM.
-int holdLock(const std::string& entry) {
-    const int fd = open(entry.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail("lock " + entry);
+// Once the attacker holds what it took: waits for SIGTERM.
+int holdUntilStopped() {
     // SIGTERM is let in only while waiting, so that none comes unseen.
     sigset_t term;
     sigset_t others;
@@ -126,6 +126,20 @@ int holdLock(const std::string& entry) {
         sigsuspend(&others);
     std::printf("1\n");
     return 0;
+}
+
+int holdName(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t bytes = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), bytes);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + bytes)) != 0 ||
+        listen(fd, 1) != 0)
+        return fail("hold the name " + name);
+    return holdUntilStopped();
 }
 
 } // namespace
@@ -148,8 +162,8 @@ int main(int argc, char** argv) {
                    : fail("mode " + arguments[1]);
     if (command == "read" && operands == 1)
         return readFile(arguments[1]);
-    if (command == "hold-lock" && operands == 1)
-        return holdLock(arguments[1]);
+    if (command == "hold-name" && operands == 1)
+        return holdName(arguments[1]);
     std::fprintf(stderr, "attacker: unknown command\n");
     return 1;
 }
