@@ -78,7 +78,6 @@ struct UnattendedCase {
     bool runs;
 };
 
-
 class UnattendedRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_btrfs = test::BtrfsMount::Create("", &s_whyNot); }
@@ -110,8 +109,8 @@ std::string LockName(const fs::path& folder) {
 TEST_F(UnattendedRun, ExitsWithFailureAndSaysWhyOnlyWhenItFails) {
     const std::string saveFailed = std::string("Tavelin: ERROR SAVING LOG FILE ") + kLogPath + ": ";
     const std::vector<UnattendedCase> cases = {
-        {"a run that succeeds", [](const fs::path& root, auto&) { PutTheProgram(root / "opt/tavelin"); },
-         0, "", true},
+        {"a run that succeeds",
+         [](const fs::path& root, auto&) { PutTheProgram(root / "opt/tavelin"); }, 0, "", true},
         {"the program's folder immutable",
          [](const fs::path& root, auto&) {
              PutTheProgram(root / "opt/tavelin");
@@ -162,7 +161,8 @@ TEST_F(UnattendedRun, ExitsWithFailureAndSaysWhyOnlyWhenItFails) {
         std::vector<std::shared_ptr<void>> held;
         ASSERT_NO_FATAL_FAILURE(c.before(root, held));
 
-        const test::ConfinedEnd end = test::StartConfined(root, "/opt/tavelin/Tavelin", {"/autorun"});
+        const test::ConfinedEnd end =
+            test::StartConfined(root, "/opt/tavelin/Tavelin", {"/autorun"});
 
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == c.exitCode)
             << end.status << ": " << end.standardError;

@@ -95,7 +95,8 @@ ConfinedEnd StartConfined(const fs::path& root, const std::string& program,
     close(ends[0]);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    const std::optional<int> status = child.WaitForEnd(std::max(left, std::chrono::milliseconds(0)));
+    const std::optional<int> status =
+        child.WaitForEnd(std::max(left, std::chrono::milliseconds(0)));
     end.status = status ? *status : -1;
     if (!status)
         end.standardError += "(still running after two minutes: killed)";

@@ -26,7 +26,8 @@ constexpr int kAttempts = 10;
 enum class Holder { Trusted, Other, Gone };
 
 Holder holderOf(const sockaddr_un& address, socklen_t length) {
-    const posix::FileDescriptor probe(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const posix::FileDescriptor probe(
+        socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!probe)
         return Holder::Other;
     if (connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0)
