@@ -9,9 +9,10 @@
 namespace tavelin {
 
 // Writes a file that takes the place of the one at path only when it is
-// complete. On Linux it is a new file beside it, created without following a
-// link, synced and then renamed over the old name, so a link planted there is
-// replaced and never written through, and a crash leaves the old file whole.
+// complete. On Linux it is a new file beside it, for its owner's eyes only
+// (mode 0600), created without following a link, synced and then renamed
+// over the old name, so a link planted there is replaced and never written
+// through, and a crash leaves the old file whole.
 // On Windows the old file is deleted and the new one written in its place.
 class FileReplacement {
 public:

@@ -3,9 +3,11 @@
 namespace tavelin {
 
 // From this call on, the system's requests to end the program (on Linux
-// SIGTERM, SIGINT and SIGHUP) no longer end it where it stands: they are
-// noted, so that a run stops as after a click on Stop and the program then
-// ends. Call once, at the start.
+// SIGTERM, SIGINT, SIGHUP and every other signal sent from outside whose
+// default is to end the process, such as SIGUSR1, SIGQUIT or SIGXFSZ) no
+// longer end it where it stands: they are noted, so that a run stops as after
+// a click on Stop and the program then ends. SIGPIPE is ignored. Call once,
+// at the start.
 void CatchStopSignals();
 
 // True once such a request has arrived; it stays true.

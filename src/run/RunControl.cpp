@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/StopSignals.h"
+#include "platform/WriterLock.h"
 #include "run/FilePass.h"
 #include "run/InputChecks.h"
 #include "run/ListingPhase.h"
@@ -16,6 +17,7 @@
 #include "run/RunTexts.h"
 #include "run/Ticks.h"
 
+#include <cstdio>
 #include <optional>
 
 namespace tavelin {
@@ -79,6 +81,13 @@ void RunControl::PerformRun() {
     }
     context.DayCount = *dayCount;
 
+    // Two runs writing one log would replace each other's: the second one
+    // is refused before it changes anything, the log and the window's too.
+    const WriterLock logLock(LogFilePath());
+    if (logLock.HeldElsewhere()) {
+        RefuseWhileTheLogIsBusy();
+        return;
+    }
     LockControls();
     const ActiveRunScope activeScope(context);
     {
@@ -93,7 +102,8 @@ void RunControl::PerformRun() {
             PassAndDefrag(FileList, DriveSpec);
         }
         AddSummary();
-        SaveRunLog(FLog, LogFilePath(), m_window);
+        if (const auto failure = SaveRunLog(FLog, LogFilePath(), m_window); failure && FAutoRun)
+            ReportUnattendedFailure(kSaveFailedReport + LogFilePath() + ": " + *failure);
     }
     // Clicks made while the run was still busy are taken now, while it is
     // still the active run and the other controls are still disabled: a
@@ -111,6 +121,22 @@ void RunControl::AddRepairedFiles() {
         AppendPrintable(shown, path);
         FLog.AddJoined(kRepairedAfterInterruptedRun, shown);
     }
+}
+
+void RunControl::RefuseWhileTheLogIsBusy() {
+    if (!FAutoRun) {
+        m_window.ShowErrorBox(kLogBusyError, kErrorBoxCaption);
+        return;
+    }
+    // No one is there to close a box: the program ends at once.
+    ReportUnattendedFailure(kLogBusyReport + LogFilePath());
+    m_window.Terminate();
+}
+
+void RunControl::ReportUnattendedFailure(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    m_exitCode = 1;
 }
 
 void RunControl::PassAndDefrag(std::shared_ptr<const TStringList> FileList,

@@ -26,6 +26,9 @@ public:
     void bViewLogClick();
 
     std::string LogFilePath() const;
+    // The program's exit code: 0, or 1 once an unattended run could not
+    // save its log or did not start because another run was writing it.
+    int ExitCode() const { return m_exitCode; }
 
     // The state the window's runs share.
     RunContext context;
@@ -44,9 +47,13 @@ private:
     void AddSummary();
     void LockControls();
     void UnlockControls();
+    void RefuseWhileTheLogIsBusy();
+    // Tells whoever started an unattended run, on standard error, why it failed.
+    void ReportUnattendedFailure(const std::string& line);
 
     RunWindow& m_window;
     std::string m_logFolder;
+    int m_exitCode = 0;
 };
 
 } // namespace tavelin

@@ -1,12 +1,14 @@
 #include "run/RunLog.h"
 
 #include "platform/FileReplacement.h"
+#include "platform/SystemError.h"
 #include "run/RunTexts.h"
 
 namespace tavelin {
 
-void SaveRunLog(const RunLogLines& FLog, const std::string& logFilePath, RunWindow& window) {
-    bool saved = false;
+std::optional<std::string> SaveRunLog(const RunLogLines& FLog, const std::string& logFilePath,
+                                      RunWindow& window) {
+    std::optional<std::string> failure;
     try {
         FileReplacement file(logFilePath);
         SystemStatus written;
@@ -16,12 +18,20 @@ void SaveRunLog(const RunLogLines& FLog, const std::string& logFilePath, RunWind
             if (written.Succeeded())
                 written = file.Write("\r\n");
         });
-        saved = written.Succeeded() && file.Commit().Succeeded();
-    } catch (const std::exception&) {
+        if (written.Succeeded())
+            written = file.Commit();
+        if (written.Failed()) {
+            failure = SystemErrorText(written.Code());
+            if (failure->empty())
+                failure = "error " + std::to_string(written.Code());
+        }
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
-    if (!saved) {
+    if (failure) {
         window.SetCaption(kSaveFailed);
     }
+    return failure;
 }
 
 } // namespace tavelin

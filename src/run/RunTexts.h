@@ -28,5 +28,11 @@ inline constexpr char kLogFileName[] = "Tavelin.log";
 inline constexpr char kLogSeparator[] = " - ";
 // A file a run cut short had made writable, read-only again since the start.
 inline constexpr char kRepairedAfterInterruptedRun[] = "Read-only again after an interrupted run";
+inline constexpr char kLogBusyError[] =
+    "Another run is writing Tavelin.log now.  Please try again when it has ended.";
+// What an unattended run writes to standard error, for whoever scheduled it,
+// before the path and the reason.
+inline constexpr char kLogBusyReport[] = "Tavelin: another run is writing ";
+inline constexpr char kSaveFailedReport[] = "Tavelin: ERROR SAVING LOG FILE ";
 
 } // namespace tavelin

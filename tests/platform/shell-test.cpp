@@ -1,16 +1,22 @@
 #include "platform/Shell.h"
 #include "platform/posix/DriveMapping.h"
+#include "support/Attacker.h"
 #include "support/FileProbe.h"
+#include "support/FileWriting.h"
+#include "support/RecordingPrograms.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -131,6 +137,81 @@ TEST_F(ShellOpenTest, MissingProgramStartsNothingAndReportsNothing) {
     EXPECT_FALSE(hasChildren());
     release();
     EXPECT_FALSE(fs::exists(m_dir.path() / "xdg-open.args"));
+}
+
+// Where another user could have put a "defrag", root must not find one: a
+// stand-in further on PATH is run instead, and the planted one never runs.
+struct PlantedProgram {
+    const char* where;
+    // The PATH entry in front of the stand-in's folder, relative to base.
+    const char* pathEntry;
+    // The current folder, relative to base.
+    const char* currentFolder;
+    // The folder that holds the planted program, relative to base, its
+    // owner and its mode.
+    const char* folder;
+    bool folderIsNobodys;
+    mode_t folderMode;
+    // Whether the program is another user's (written by it where it may
+    // write, else given to it), and its mode.
+    bool programIsNobodys;
+    mode_t programMode;
+};
+
+const PlantedProgram kPlantedPrograms[] = {
+    {"an empty entry: the current folder, writable by all", "", "open", "open", false, 01777, true,
+     0755},
+    {"a relative entry", "open", "", "open", false, 01777, true, 0755},
+    {"another user's folder", "/nobodys", "", "nobodys", true, 0755, true, 0755},
+    {"another user's program in root's folder", "/roots", "", "roots", false, 0755, true, 0755},
+    {"root's folder that others may write", "/writable", "", "writable", false, 0777, false, 0755},
+    {"root's program that others may write", "/roots", "", "roots", false, 0755, false, 0777},
+    {"below a folder others may write", "/writable/bin", "", "writable/bin", false, 0755, false,
+     0755},
+};
+
+TEST(ShellOpenAsRoot, RunsNoProgramAnotherUserCouldHavePut) {
+    ASSERT_EQ(geteuid(), 0u) << "the attacks need root";
+    for (const PlantedProgram& planted : kPlantedPrograms) {
+        SCOPED_TRACE(planted.where);
+        const test::RecordingPrograms standIns;
+        const test::TempDir base;
+        const fs::path folder = base.path() / planted.folder;
+        fs::create_directories(folder);
+        fs::create_directories(base.path() / "writable");
+        ASSERT_EQ(chmod((base.path() / "writable").c_str(), 0777), 0);
+        ASSERT_EQ(chmod(folder.c_str(), planted.folderMode), 0);
+        if (planted.folderIsNobodys)
+            test::GiveToAttacker(folder);
+        const fs::path program = folder / "defrag";
+        test::LetAttackerReach(program);
+        const fs::path ran = base.path() / "planted program ran";
+        const std::string script = "#!/bin/sh\n: > '" + ran.string() + "'\n";
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", planted.programMode);
+        const bool attackerMayWrite = planted.folderIsNobodys || (planted.folderMode & S_IWOTH);
+        if (planted.programIsNobodys && attackerMayWrite) {
+            ASSERT_EQ(test::AttackOnce({"write", program, script}), "");
+            ASSERT_EQ(test::AttackOnce({"mode", program, mode}), "");
+        } else {
+            test::WriteFile(program, script);
+            ASSERT_EQ(chmod(program.c_str(), planted.programMode), 0);
+            if (planted.programIsNobodys)
+                test::GiveToAttacker(program);
+        }
+        const std::string entry = planted.pathEntry[0] == '/'
+                                      ? base.path().string() + planted.pathEntry
+                                      : planted.pathEntry;
+        const test::ScopedEnvironment path("PATH", entry + ":" + std::getenv("PATH"));
+        const fs::path startFolder = fs::current_path();
+        fs::current_path(base.path() / planted.currentFolder);
+
+        ShellOpen("defrag", "C: -f");
+
+        fs::current_path(startFolder);
+        EXPECT_EQ(standIns.waitForCalls(1), std::vector<std::string>{"defrag C: -f"});
+        EXPECT_FALSE(fs::exists(ran));
+    }
 }
 
 } // namespace

@@ -132,13 +132,14 @@ TEST_F(FilePassOnBtrfs, FilesWhoseEndMovesAreChangedOrLeftForTheNextRunAsTheyWer
         bool young;
         std::vector<std::string> attack; // the owner's command, the file's path last but one
         std::uint32_t failure;
-        // Writes through a mapping touch the file's times only when a page
-        // first becomes writable, so the step may see no change and finish.
+        // The owner acts in rounds, and writes through a mapping touch the
+        // file's times only when a page first becomes writable: the whole
+        // step may fall between two changes and finish.
         bool mayGoUnseen;
     };
     const Case cases[] = {
         {"reserved-past-end", false, {}, 0, false},
-        {"truncated", false, {"truncate-loop", "", "1000000"}, kErrorChangedDuringStep, false},
+        {"truncated", false, {"truncate-loop", "", "1000000"}, kErrorChangedDuringStep, true},
         {"written", true, {"write-loop", ""}, kErrorChangedDuringStep, false},
         {"written-through-a-mapping", true, {"mmap-write-loop", ""}, kErrorChangedDuringStep, true},
     };
@@ -183,7 +184,7 @@ TEST_F(FilePassOnBtrfs, FilesWhoseEndMovesAreChangedOrLeftForTheNextRunAsTheyWer
             "(0/0) " + std::string(c.young ? "Decompressing..." : "Compressing...") + " - " +
             programPath};
         if (c.mayGoUnseen && lines == expected) {
-            EXPECT_FALSE(IsMarkedCompressed(file));
+            EXPECT_EQ(IsMarkedCompressed(file), !c.young);
         } else if (c.failure != 0) {
             expected.push_back("(0/0) ERROR: " + SystemErrorText(c.failure) + " - " + programPath);
             EXPECT_EQ(IsMarkedCompressed(file), markedBefore);

@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -241,17 +242,43 @@ protected:
 std::unique_ptr<test::BtrfsMount> Interruptions::s_btrfs;
 std::string Interruptions::s_whyNot;
 
+// The signals sent, in this order, to a run that must stop as Stop does.
+struct RequestToEnd {
+    const char* name;
+    std::vector<int> signals;
+};
+
+const RequestToEnd kRequestsToEnd[] = {
+    {"TERM", {SIGTERM}},
+    {"INT", {SIGINT}},
+    {"HUP", {SIGHUP}},
+    {"QUIT", {SIGQUIT}},
+    {"USR1", {SIGUSR1}},
+    {"USR2", {SIGUSR2}},
+    {"ALRM", {SIGALRM}},
+    {"VTALRM", {SIGVTALRM}},
+    {"PROF", {SIGPROF}},
+    {"XCPU, a processor time limit", {SIGXCPU}},
+    {"XFSZ, a file size limit", {SIGXFSZ}},
+    {"POLL", {SIGPOLL}},
+    {"PWR", {SIGPWR}},
+    {"a real-time signal", {SIGRTMIN + 1}},
+    // Ignored: the run goes on until the request that follows.
+    {"PIPE, then TERM", {SIGPIPE, SIGTERM}},
+};
+
 TEST_F(Interruptions, RequestToEndStopsThePassAsStopDoesAndTheModesStayAsTheyWere) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        ASSERT_NO_FATAL_FAILURE(MakeTree(sigabbrev_np(signal)));
+    for (const RequestToEnd& request : kRequestsToEnd) {
+        SCOPED_TRACE(request.name);
+        ASSERT_NO_FATAL_FAILURE(MakeTree(request.name));
         test::ChildProcess child = StartRunInChild(AtFirstFile::WaitForStopSignal);
         const fs::path inHand = FileInHand();
         ASSERT_FALSE(inHand.empty());
         EXPECT_EQ(ModeOf(inHand), 0644u);
         EXPECT_EQ(Journals(stateHome.path()).size(), 1u);
 
-        child.Signal(signal);
+        for (const int signal : request.signals)
+            child.Signal(signal);
         const std::optional<int> status = child.WaitForEnd(kWaitLimit);
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;

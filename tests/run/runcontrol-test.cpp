@@ -6,6 +6,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/WriterLock.h"
 #include "run/RunContext.h"
 #include "support/FileAge.h"
 #include "support/FileWriting.h"
@@ -334,7 +335,48 @@ TEST_F(RunControlTest, UnwritableLogFailsTheSaveOnlyAndTheRunEndsNormally) {
     EXPECT_TRUE(window.AllControlsEnabled());
     EXPECT_EQ(window.goCaption, "Go");
     EXPECT_EQ(window.terminations, 1);
+    EXPECT_EQ(control.ExitCode(), 1);
     EXPECT_TRUE(fs::is_directory(scratch.path() / "logs" / "Tavelin.log"));
+}
+
+// While another run writes the same log, a start is refused before it
+// changes anything: a user's in the error box, an unattended one by ending
+// the program with a failure.
+TEST_F(RunControlTest, StartWhileAnotherRunWritesTheLogIsRefusedAndChangesNothing) {
+    window.doCompress = window.doDecompress = false;
+    control.bGoClick();
+    const Lines firstLog = control.FLog.Lines();
+    const std::string firstFile = LogFile();
+    ASSERT_FALSE(firstFile.empty());
+    File("young.txt", 10, 1);
+    window.doCompress = window.doDecompress = true;
+    const WriterLock otherRun(control.LogFilePath());
+    ASSERT_FALSE(otherRun.HeldElsewhere());
+
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "user's run");
+        control.FAutoRun = unattended;
+        window.events.clear();
+        window.errorBoxes.clear();
+        control.bGoClick();
+        if (unattended) {
+            EXPECT_TRUE(window.errorBoxes.empty());
+            EXPECT_EQ(window.terminations, 1);
+            EXPECT_EQ(control.ExitCode(), 1);
+        } else {
+            ASSERT_EQ(window.errorBoxes.size(), 1u);
+            EXPECT_EQ(window.errorBoxes[0].message,
+                      "Another run is writing Tavelin.log now.  Please try again when it has "
+                      "ended.");
+            EXPECT_EQ(window.errorBoxes[0].caption, "Tavelin - Error");
+            EXPECT_EQ(window.terminations, 0);
+            EXPECT_EQ(control.ExitCode(), 0);
+        }
+        EXPECT_TRUE(LockEvents().empty() || LockEvents() == Lines{"terminate"});
+        EXPECT_TRUE(window.AllControlsEnabled());
+        EXPECT_EQ(control.FLog.Lines(), firstLog);
+        EXPECT_EQ(LogFile(), firstFile);
+    }
 }
 
 TEST_F(RunControlTest, StopDuringTheListingEndsItAsFailedWithoutPassOrDefragmenter) {

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavelin {
 namespace {
@@ -76,6 +78,23 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Tavelin.log"});
     EXPECT_EQ(ReadBytes(target), "root's bytes");
+}
+
+// The log names files in folders that only their owners may read: another
+// user must not read it, whatever the umask of the run.
+TEST_F(RunLogPosix, NoOtherUserCanReadTheLog) {
+    test::LetAttackerReach(scratch.path() / "Tavelin.log");
+    const mode_t oldMask = umask(0);
+    SaveRunLog(LogOf({"C:\\home\\bob\\salary-list.xlsx"}), "C:\\Tavelin.log", window);
+    umask(oldMask);
+    EXPECT_TRUE(window.events.empty());
+
+    struct stat status {};
+    ASSERT_EQ(stat((scratch.path() / "Tavelin.log").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_uid, geteuid());
+    const std::string attempt = test::AttackOnce({"read", scratch.path() / "Tavelin.log"});
+    EXPECT_NE(attempt.find("Permission denied"), std::string::npos) << attempt;
 }
 
 // Windows allows no control characters in names.

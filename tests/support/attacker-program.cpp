@@ -16,17 +16,24 @@
 //                                 round after round
 //   folder DIR                    creates the folder DIR
 //   link TARGET NAME              puts a symbolic link to TARGET at NAME
+//   read FILE                     reads FILE to its end
+//   hold-name NAME                binds a listening socket to the abstract
+//                                 name NAME and holds it
 // A loop prints "ready" once its first round has succeeded and runs until
 // SIGTERM, then prints the number of rounds it made. Exit status 0, or 1 with
 // the reason on standard error.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -159,6 +166,51 @@ int mmapWriteLoop(const std::string& file) {
         "write through a mapping of " + file);
 }
 
+int readFile(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("open " + file);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+    }
+    close(fd);
+    return got == 0 ? 0 : fail("read " + file);
+}
+
+// Once the attacker holds what it took: waits for SIGTERM.
+int holdUntilStopped() {
+    // SIGTERM is let in only while waiting, so that none comes unseen.
+    sigset_t term;
+    sigset_t others;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &others);
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigaction(SIGTERM, &action, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!stopRequested)
+        sigsuspend(&others);
+    std::printf("1\n");
+    return 0;
+}
+
+int holdName(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t bytes = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), bytes);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + bytes)) != 0 ||
+        listen(fd, 1) != 0)
+        return fail("hold the name " + name);
+    return holdUntilStopped();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +239,10 @@ int main(int argc, char** argv) {
         return mkdir(argv[2], 0755) == 0 ? 0 : fail("folder " + arguments[1]);
     if (command == "link" && operands == 2)
         return symlink(argv[2], argv[3]) == 0 ? 0 : fail("link " + arguments[2]);
+    if (command == "read" && operands == 1)
+        return readFile(arguments[1]);
+    if (command == "hold-name" && operands == 1)
+        return holdName(arguments[1]);
     std::fprintf(stderr, "attacker: unknown command\n");
     return 1;
 }

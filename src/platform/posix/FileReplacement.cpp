@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavelin {
@@ -17,6 +18,9 @@ namespace tavelin {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// The log names files in folders other users cannot read: only its owner
+// may read it.
+constexpr mode_t kOwnerOnly = 0600;
 
 } // namespace
 
@@ -43,7 +47,10 @@ struct FileReplacement::Target {
             temporaryName = "." + name + "." + std::to_string(random());
             file = posix::FileDescriptor(
                 openat(folder.get(), temporaryName.c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly));
+            // The umask may only take bits away; the mode is set in full.
+            if (file && fchmod(file.get(), kOwnerOnly) != 0)
+                return posix::ErrnoStatus();
             if (file)
                 return {};
             if (errno != EEXIST)

@@ -29,7 +29,38 @@ bool isExecutableFile(const std::string& path) {
            access(path.c_str(), X_OK) == 0;
 }
 
-// The program's file, searched on PATH the way a shell would for a bare name.
+bool writableByOthers(const struct stat& status) {
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// For root, a program is run only from where no one else could have put it
+// or could swap it: the file and its folder root's and writable by no one
+// else, and every folder above root's and writable by no one else, or
+// sticky, so that no one else can rename what root keeps there. Its path
+// without links, which no one else can change either; nothing otherwise.
+std::optional<std::string> pathOnlyRootControls(const std::string& candidate) {
+    char* resolved = realpath(candidate.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    const std::string file(resolved);
+    std::free(resolved);
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0 || status.st_uid != 0 || writableByOthers(status))
+        return std::nullopt;
+    bool folderOfTheFile = true;
+    for (std::string folder = file; folder.size() > 1; folderOfTheFile = false) {
+        folder.resize(std::max<std::size_t>(folder.rfind('/'), 1));
+        if (stat(folder.c_str(), &status) != 0 || status.st_uid != 0)
+            return std::nullopt;
+        if (writableByOthers(status) && (folderOfTheFile || !(status.st_mode & S_ISVTX)))
+            return std::nullopt;
+    }
+    return file;
+}
+
+// The program's file, searched on PATH the way a shell would for a bare name,
+// but only in folders named by a full path: an empty or relative entry would
+// name whatever folder the program was started in.
 std::optional<std::string> findProgram(std::string_view program) {
     if (program.empty())
         return std::nullopt;
@@ -39,13 +70,20 @@ std::optional<std::string> findProgram(std::string_view program) {
     }
     const char* searchPath = std::getenv("PATH");
     std::string_view folders = searchPath ? searchPath : kDefaultSearchPath;
+    const bool asRoot = geteuid() == 0;
     while (true) {
         const std::size_t end = folders.find(':');
         const std::string_view folder = folders.substr(0, end);
-        std::string candidate = folder.empty() ? "." : std::string(folder);
-        candidate.append("/").append(program);
-        if (isExecutableFile(candidate))
-            return candidate;
+        if (folder.starts_with('/')) {
+            std::string candidate(folder);
+            candidate.append("/").append(program);
+            if (isExecutableFile(candidate)) {
+                if (!asRoot)
+                    return candidate;
+                if (std::optional<std::string> safe = pathOnlyRootControls(candidate))
+                    return safe;
+            }
+        }
         if (end == std::string_view::npos)
             return std::nullopt;
         folders.remove_prefix(end + 1);
@@ -88,9 +126,15 @@ void startDetached(const std::string& executable, std::vector<std::string> argum
     if (child == 0) {
         // Only async-signal-safe calls from here on: the program may have
         // other threads (the window library's) whose locks were copied held.
+        // First the program's descriptors go: none outlives this child, so
+        // the log's lock is free again as soon as the run lets it go.
+        close_range(3, ~0U, 0);
         setsid();
         if (fork() == 0) {
             sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+            // An ignored signal stays ignored across exec; the program gets
+            // the default this one ignores.
+            signal(SIGPIPE, SIG_DFL);
             const int devNull = open("/dev/null", O_RDONLY);
             if (devNull > STDIN_FILENO) {
                 dup2(devNull, STDIN_FILENO);

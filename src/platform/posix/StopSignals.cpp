@@ -26,6 +26,12 @@ void noteStopSignal(int) {
     errno = savedErrno;
 }
 
+// Every signal whose default is to end the process and that a user, the
+// system or a limit sends from outside (the real-time ones too, below); not
+// those that a fault of the program itself raises.
+constexpr int kStopSignals[] = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+
 } // namespace
 
 void CatchStopSignals() {
@@ -36,8 +42,12 @@ void CatchStopSignals() {
     sigemptyset(&action.sa_mask);
     // Calls under way go on: a stop is seen where the run looks for it.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : kStopSignals)
         sigaction(signal, &action, nullptr);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaction(signal, &action, nullptr);
+    // A reader that went away is reported where the write fails.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool StopSignalReceived() noexcept {

@@ -24,4 +24,8 @@ std::string CommandLine::CommandLineParameter(int n) const {
     return m_arguments[static_cast<std::size_t>(n)];
 }
 
+bool CommandLine::AsksForAutoRun() const {
+    return CommandLineParameter(1).find("/autorun") != std::string::npos;
+}
+
 } // namespace tavelin

@@ -15,6 +15,9 @@ public:
 
     // The n-th parameter (n from 1), or an empty text when there are fewer.
     std::string CommandLineParameter(int n) const;
+    // True when the first parameter holds "/autorun" (case-sensitive,
+    // anywhere in it): the program runs once, unattended, and ends.
+    bool AsksForAutoRun() const;
 
 private:
     std::vector<std::string> m_arguments;

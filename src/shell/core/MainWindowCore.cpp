@@ -21,7 +21,7 @@ void MainWindowCore::FormDestroy() {
 void MainWindowCore::FormActivate() {
     if (!FFirstActivation)
         return;
-    if (m_commandLine.CommandLineParameter(1).find("/autorun") == std::string::npos)
+    if (!m_commandLine.AsksForAutoRun())
         return;
     // Both before the pump: an activation delivered by it, or by the run's
     // own pumps, must not start a second run.

@@ -7,8 +7,9 @@ int RunInStartUpOrder(ProgramShell& shell) {
     shell.CreateMainWindow();
     shell.CreateHiddenHelpWindow();
     shell.RunMessageLoop();
+    const int exitCode = shell.ExitCode();
     shell.DestroyWindows();
-    return 0;
+    return exitCode;
 }
 
 } // namespace tavelin

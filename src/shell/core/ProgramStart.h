@@ -16,6 +16,9 @@ public:
     // Shows the main window, then handles window messages until the
     // application is told to terminate.
     virtual void RunMessageLoop() = 0;
+    // After the message loop, while the windows still exist: the exit code
+    // the main window's run left (RunControl::ExitCode).
+    virtual int ExitCode() = 0;
     // Destroys both windows; the main window's end runs FormDestroy.
     virtual void DestroyWindows() = 0;
 };
@@ -24,7 +27,8 @@ public:
 inline constexpr std::string_view kApplicationTitle = "Tavelin";
 
 // The program from its windows' start to their end, in the order the
-// program has always started; returns the exit code, 0.
+// program has always started; returns the exit code: 0, or 1 when an
+// unattended run failed to save its log or found another run writing it.
 int RunInStartUpOrder(ProgramShell& shell);
 
 } // namespace tavelin

@@ -63,6 +63,7 @@ public:
         m_windows.CreateMain(std::move(m_commandLine), std::move(m_logFolder));
     }
     void CreateHiddenHelpWindow() override { m_windows.CreateHelp(); }
+    int ExitCode() override { return Main().Core().Run().ExitCode(); }
     void DestroyWindows() override { m_windows.Destroy(); }
 
 protected:

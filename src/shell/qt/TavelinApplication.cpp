@@ -6,9 +6,19 @@
 #include "shell/qt/Icon.h"
 #include "shell/qt/QtText.h"
 
+#include <cstdio>
 #include <exception>
 
 namespace tavelin::qt {
+
+namespace {
+
+void dropNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
 
 TavelinApplication::TavelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The title, before any window exists. Only the name is set: a display
@@ -34,6 +44,11 @@ void UseOffscreenWithoutDisplay() {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void KeepQtNotesOutOfUnattendedRuns(const CommandLine& commandLine) {
+    if (commandLine.AsksForAutoRun())
+        qInstallMessageHandler(dropNotes);
 }
 
 } // namespace tavelin::qt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/core/CommandLine.h"
+
 #include <QApplication>
 
 namespace tavelin::qt {
@@ -21,5 +23,12 @@ public:
 // platform stands in, so that an unattended run needs no screen. Call before
 // the application object exists; an explicit QT_QPA_PLATFORM is kept.
 void UseOffscreenWithoutDisplay();
+
+// In an unattended run standard error is what its scheduler reports, and it
+// holds only the run's own failures: Qt's notes and warnings (no
+// XDG_RUNTIME_DIR, the offscreen platform's limits) are dropped, its
+// critical and fatal messages kept. Call before the application object
+// exists, with the command line as the program got it.
+void KeepQtNotesOutOfUnattendedRuns(const CommandLine& commandLine);
 
 } // namespace tavelin::qt

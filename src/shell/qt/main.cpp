@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     tavelin::RepairInterruptedRuns();
     tavelin::CatchStopSignals();
     tavelin::qt::UseOffscreenWithoutDisplay();
+    tavelin::qt::KeepQtNotesOutOfUnattendedRuns(
+        tavelin::CommandLine(std::vector<std::string>(argv, argv + argc)));
     tavelin::qt::TavelinApplication application(argc, argv);
     // The application object has taken Qt's own options out of argv.
     return tavelin::RunWindowProgram(
