@@ -117,7 +117,7 @@ void ChangesAhead::Work() {
 
         const TCustomSearchRecObj& record = *m_fileList.Objects(job.index);
         const bool lineWaitsForOpening = (record.ListedAttributes & faReadOnly) != 0;
-        const FileStepResult result = RunFileStep(m_fileList.Strings(job.index), record, job.change,
+        const FileStepResult result = RunFileStep(m_fileList, job.index, job.change,
                                                   {.opened =
                                                        [&](SystemStatus openStatus) {
                                                            if (!lineWaitsForOpening)

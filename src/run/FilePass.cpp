@@ -57,7 +57,7 @@ public:
 
 private:
     void Step(std::size_t index) {
-        const std::string_view path = m_fileList.Strings(index);
+        const std::string path = m_fileList.Strings(index);
         const TCustomSearchRecObj& record = *m_fileList.Objects(index);
         const ChangesAhead::Decision decision = m_changes.Next();
         if (decision.timeError != 0) {
@@ -76,8 +76,9 @@ private:
             // needs no change; one that needs nothing else is never opened.
             if (!readOnly) {
                 showNoAction();
-            } else if (const FileStepResult result = RunFileStep(
-                           path, record, FileChange::None, {.opened = {}, .ready = showNoAction});
+            } else if (const FileStepResult result =
+                           RunFileStep(m_fileList, index, FileChange::None,
+                                       {.opened = {}, .ready = showNoAction});
                        !result.Succeeded()) {
                 ShowError(index, path, result.status);
                 return;
@@ -194,6 +195,9 @@ private:
 void RunFilePass(std::shared_ptr<const TStringList> FileList, RunContext& run) {
     run.FLog.UseFileList(FileList);
     FilePass(*FileList, run).Run();
+    // The log keeps the list; the folders its files were opened through
+    // are closed with the pass.
+    FileList->Folders().LetGoHeld();
 }
 
 } // namespace tavelin

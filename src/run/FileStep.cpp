@@ -12,12 +12,15 @@ FileStepResult failedAt(StepStage stage, SystemStatus status) {
     return {status, stage};
 }
 
-SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change) {
+SystemStatus changeOf(const TStringList& list, std::size_t index, ListedFile& file,
+                      FileChange change) {
     switch (change) {
     case FileChange::Compress:
-        return RunServices::Current().SetCompression(path, file, CompressionState::Default);
+        return RunServices::Current().SetCompression(list.Strings(index), file,
+                                                     CompressionState::Default);
     case FileChange::Decompress:
-        return RunServices::Current().SetCompression(path, file, CompressionState::None);
+        return RunServices::Current().SetCompression(list.Strings(index), file,
+                                                     CompressionState::None);
     case FileChange::None:
         break;
     }
@@ -26,9 +29,10 @@ SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change
 
 } // namespace
 
-FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& record,
-                           FileChange change, const FileStepObserver& observer) {
-    SystemResult<ListedFile> file = ListedFile::Open(path, record.ListedIdentity);
+FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
+                           const FileStepObserver& observer) {
+    const TCustomSearchRecObj& record = *list.Objects(index);
+    SystemResult<ListedFile> file = list.OpenListed(index, record.ListedIdentity);
     if (observer.opened)
         observer.opened(file.Status());
     if (!file.Succeeded())
@@ -43,7 +47,7 @@ FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& rec
     }
     if (observer.ready)
         observer.ready();
-    const SystemStatus changed = changeOf(path, file.Value(), change);
+    const SystemStatus changed = changeOf(list, index, file.Value(), change);
     // The file ends its step with the attributes it was listed with, also
     // when the change failed.
     const SystemStatus restored =

@@ -68,8 +68,8 @@ TEST(LinuxGatherFileList, OddNamesAreListedAndWalkedUnchanged) {
     TStringList list;
     GatherFileList("C:\\*", 63, list, TAttrMatchMode::mmCustom, kRunOptions, "", filesOnly,
                    nullptr);
-    EXPECT_EQ(textSet(list),
-              (std::set<std::string>{"C:\\plain.txt", "C:\\" + folder + "\\" + file}));
+    EXPECT_EQ(textSet(list), (std::set<std::string>{"C:\\plain.txt", "C:\\" + folder + "\\" + file,
+                                                    "C:\\" + folder + "\\back<U+005C>slash"}));
 }
 
 TEST(LinuxGatherFileList, OtherDrivesAndNetworkPathsAddNothingAndStayTrue) {

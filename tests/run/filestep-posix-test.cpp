@@ -58,7 +58,9 @@ protected:
     }
 
     FileStepResult Step(const FileStepObserver& observer = {}) {
-        return RunFileStep(folder.text() + "file", record, FileChange::Compress, observer);
+        TStringList list;
+        list.Add(folder.text() + "file", record);
+        return RunFileStep(list, 0, FileChange::Compress, observer);
     }
 
     const test::TempDir scratch;

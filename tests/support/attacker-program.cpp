@@ -5,6 +5,7 @@
 //   plant-link-loop TARGET NAME   puts a symbolic link to TARGET at NAME,
 //                                 round after round
 //   write FILE TEXT               creates FILE holding TEXT
+//   folder FOLDER                 creates FOLDER
 //   mode FILE OCTAL               sets the permission bits of FILE
 // A loop prints "ready" once its first round has succeeded and runs until
 // SIGTERM, then prints the number of rounds it made. Exit status 0, or 1 with
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         return plantLinkLoop(arguments[1], arguments[2]);
     if (command == "write" && operands == 2)
         return writeFile(arguments[1], arguments[2]);
+    if (command == "folder" && operands == 1)
+        return mkdir(argv[2], 0755) == 0 ? 0 : fail("folder " + arguments[1]);
     if (command == "mode" && operands == 2)
         return chmod(argv[2], static_cast<mode_t>(std::stoul(arguments[2], nullptr, 8))) == 0
                    ? 0

@@ -6,6 +6,7 @@
 #include "platform/posix/BtrfsCompression.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/LinkText.h"
+#include "platform/posix/OpenedFolderHandle.h"
 #include "platform/posix/ReadOnlyJournal.h"
 #include "platform/posix/StatxAttributes.h"
 
@@ -77,6 +78,10 @@ struct ListedFile::Handle {
         return posix::StatusOf(chmod(procPath().c_str(), mode));
     }
 
+    // The file the entry opened is, if it is the one listed.
+    static SystemResult<ListedFile> checked(SystemResult<posix::FileDescriptor> entry,
+                                            const FileIdentity& listed);
+
     SystemResult<posix::FileDescriptor> reopen(int flags) const {
         posix::FileDescriptor opened(open(procPath().c_str(), flags | O_CLOEXEC | O_NOCTTY));
         if (!opened)
@@ -86,7 +91,16 @@ struct ListedFile::Handle {
 };
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity& listed) {
-    SystemResult<posix::FileDescriptor> entry = posix::OpenAnchored(path, O_PATH | O_NOFOLLOW);
+    return Handle::checked(posix::OpenAnchored(path, O_PATH | O_NOFOLLOW), listed);
+}
+
+SystemResult<ListedFile> ListedFile::Open(const OpenedFolder& folder, std::string_view name,
+                                          const FileIdentity& listed) {
+    return Handle::checked(posix::OpenBelow(folder, name, O_PATH), listed);
+}
+
+SystemResult<ListedFile> ListedFile::Handle::checked(SystemResult<posix::FileDescriptor> entry,
+                                                     const FileIdentity& listed) {
     if (!entry.Succeeded())
         return entry.Status();
     auto handle = std::make_unique<Handle>();

@@ -1,5 +1,7 @@
 #include "platform/ListedFile.h"
 
+#include "platform/win32/OpenedFolderHandle.h"
+
 #include "platform/FileSystem.h"
 #include "platform/win32/CompressionCalls.h"
 #include "platform/win32/Utf16.h"
@@ -78,6 +80,11 @@ struct ListedFile::Handle {
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity&) {
     return ListedFile(std::make_unique<Handle>(Handle{std::string(path)}));
+}
+
+SystemResult<ListedFile> ListedFile::Open(const OpenedFolder& folder, std::string_view name,
+                                          const FileIdentity& listed) {
+    return Open(folder.Held().text + std::string(name), listed);
 }
 
 ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
