@@ -96,7 +96,7 @@ SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdent
 
 SystemResult<ListedFile> ListedFile::Open(const OpenedFolder& folder, std::string_view name,
                                           const FileIdentity& listed) {
-    return Handle::checked(posix::OpenBelow(folder, name, O_PATH), listed);
+    return Handle::checked(posix::OpenBelow(folder, name, O_PATH | O_NOFOLLOW), listed);
 }
 
 SystemResult<ListedFile> ListedFile::Handle::checked(SystemResult<posix::FileDescriptor> entry,

@@ -22,11 +22,11 @@ SystemResult<FileDescriptor> OpenBelow(const OpenedFolder& folder, std::string_v
         return SystemStatus::FromErrno(ENOENT);
     const std::string text(name);
     open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     for (;;) {
-        const long fd = syscall(SYS_openat2, folder.Held().folder.get(), text.c_str(), &how,
-                                sizeof how);
+        const long fd =
+            syscall(SYS_openat2, folder.Held().folder.get(), text.c_str(), &how, sizeof how);
         if (fd >= 0)
             return FileDescriptor(static_cast<int>(fd));
         if (errno != EAGAIN && errno != EINTR)
@@ -52,8 +52,7 @@ SystemResult<OpenedFolder> OpenedFolder::OpenChild(std::string_view name) const 
     return OpenedFolder(std::make_unique<Handle>(Handle{std::move(opened).Value()}));
 }
 
-OpenedFolder::OpenedFolder(std::unique_ptr<Handle> handle) noexcept
-    : m_handle(std::move(handle)) {}
+OpenedFolder::OpenedFolder(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
 OpenedFolder::~OpenedFolder() = default;
 OpenedFolder::OpenedFolder(OpenedFolder&&) noexcept = default;
 OpenedFolder& OpenedFolder::operator=(OpenedFolder&&) noexcept = default;

@@ -13,7 +13,8 @@ struct OpenedFolder::Handle {
 namespace posix {
 
 // The entry name names in folder, opened with flags through no symbolic link
-// and never out of folder (name is one component, never "..").
+// and never out of folder (name is one component, never ".."); a link at
+// name itself is opened only with O_PATH | O_NOFOLLOW, else fails ELOOP.
 SystemResult<FileDescriptor> OpenBelow(const OpenedFolder& folder, std::string_view name,
                                        int flags);
 

@@ -14,8 +14,7 @@ SystemResult<OpenedFolder> OpenedFolder::OpenChild(std::string_view name) const 
     return OpenedFolder(std::make_unique<Handle>(Handle{std::move(text)}));
 }
 
-OpenedFolder::OpenedFolder(std::unique_ptr<Handle> handle) noexcept
-    : m_handle(std::move(handle)) {}
+OpenedFolder::OpenedFolder(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
 OpenedFolder::~OpenedFolder() = default;
 OpenedFolder::OpenedFolder(OpenedFolder&&) noexcept = default;
 OpenedFolder& OpenedFolder::operator=(OpenedFolder&&) noexcept = default;
