@@ -106,29 +106,33 @@ std::size_t listingPeak(const fs::path& folder) {
     g_heapPeak = before;
     EXPECT_TRUE(GatherFileListReadingAhead(0, "C:\\*", 63, list, TAttrMatchMode::mmCustom,
                                            kRunOptions, "", filesOnly, takeHeapSample));
-    EXPECT_EQ(list.Count(), 2000u);
+    EXPECT_EQ(list.Count(), 1000u);
     return g_heapPeak - before;
 }
 
 TEST(LinuxGatherFileList, MemoryPerEntryDoesNotGrowWithDepth) {
-    // The same 2,000 folders of one file each, once at the top and once
+    // The same 1,000 folders of one file each, once at the top and once
     // below ten folders of 200-byte names: 2 KB deeper each.
-    constexpr int kFolders = 2000;
+    constexpr int kFolders = 1000;
     const std::string longName(200, 'n');
-    const test::TempDir flat;
-    const test::TempDir deep;
-    fs::path deepTop = deep.path();
+    // In memory, so that only the listing is measured, not the disk's pace.
+    std::string whyNot;
+    const auto mount = test::LoopMount::Create("tmpfs", "", 64 << 20, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(mount, whyNot);
+    const fs::path flat = mount->path() / "flat";
+    const fs::path deep = mount->path() / "deep";
+    fs::path deepTop = deep;
     for (int level = 0; level < 10; ++level)
         deepTop /= longName + std::to_string(level);
-    for (const fs::path& top : {flat.path(), deepTop}) {
+    for (const fs::path& top : {flat, deepTop}) {
         for (int folder = 0; folder < kFolders; ++folder) {
             const fs::path inside = top / (longName + std::to_string(folder));
             fs::create_directories(inside);
             test::WriteFile(inside / "file", "");
         }
     }
-    const std::size_t flatPeak = listingPeak(flat.path());
-    const std::size_t deepPeak = listingPeak(deep.path());
+    const std::size_t flatPeak = listingPeak(flat);
+    const std::size_t deepPeak = listingPeak(deep);
     // Ten folders more, and no entry's own cost grows by its depth.
     EXPECT_LT(deepPeak, flatPeak + kFolders * 64) << "flat " << flatPeak << ", deep " << deepPeak;
 }

@@ -146,9 +146,7 @@ protected:
     }
     void TearDown() override { SetDriveRoot("/"); }
 
-    std::string ProgramPath(const std::string& below) const {
-        return "C:\\" + name + "\\" + below;
-    }
+    std::string ProgramPath(const std::string& below) const { return "C:\\" + name + "\\" + below; }
 
     static std::unique_ptr<test::BtrfsMount> s_btrfs;
     static std::string s_whyNot;
@@ -193,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(Trees, WalkReach, ::testing::ValuesIn(kCases),
                              std::string name = testCase.param.what;
                              std::replace_if(
                                  name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                                 [](char c) {
+                                     return !std::isalnum(static_cast<unsigned char>(c));
+                                 },
                                  '_');
                              return name;
                          });
