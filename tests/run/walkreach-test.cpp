@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -45,12 +46,15 @@ void WriteOldFile(const fs::path& file) {
 }
 
 // Folders below folder, each made and opened from the one above it, since
-// no path text reaches the deepest; an old file at the bottom.
-void MakeChainWithOldFile(const fs::path& folder, const Lines& names, const std::string& file) {
+// no path text reaches the deepest; an old file at the bottom, with mode.
+void MakeChainWithOldFile(const fs::path& folder, const Lines& names, const std::string& file,
+                          mode_t mode) {
     int at = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(at, 0);
     for (const std::string& name : names) {
-        ASSERT_EQ(mkdirat(at, name.c_str(), 0755), 0) << name;
+        if (mkdirat(at, name.c_str(), 0755) != 0) {
+            ASSERT_EQ(errno, EEXIST) << name;
+        }
         const int below = openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         close(at);
         ASSERT_GE(below, 0) << name;
@@ -63,6 +67,7 @@ void MakeChainWithOldFile(const fs::path& folder, const Lines& names, const std:
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     timespec old[2] = {{time(nullptr) - kOldSeconds, 0}, {time(nullptr) - kOldSeconds, 0}};
     EXPECT_EQ(futimens(fd, old), 0);
+    EXPECT_EQ(fchmod(fd, mode), 0);
     close(fd);
 }
 
@@ -100,8 +105,11 @@ std::string Joined(const Lines& names, const std::string& file) {
 
 const Case kCases[] = {
     {"a file deeper than a path may reach",
-     [](const fs::path& tree) { MakeChainWithOldFile(tree, DeepNames(), "deep.txt"); },
-     {Joined(DeepNames(), "deep.txt")},
+     [](const fs::path& tree) {
+         MakeChainWithOldFile(tree, DeepNames(), "deep.txt", 0644);
+         MakeChainWithOldFile(tree, DeepNames(), "read-only.txt", 0444);
+     },
+     {Joined(DeepNames(), "deep.txt"), Joined(DeepNames(), "read-only.txt")},
      {}},
     {"a folder whose name holds a backslash",
      [](const fs::path& tree) {
