@@ -33,8 +33,8 @@ struct HeldFolder {
 } // namespace
 
 struct FolderTree::Storage {
-    // Add takes it as well as Open, since readers open folders on their
-    // threads while the walk adds others.
+    // Guards the folders held open, and the blocks, which readers look up
+    // on their threads while the walk adds folders.
     mutable std::mutex mutex;
     std::vector<std::unique_ptr<Folder[]>> blocks;
     std::size_t count = 0;
@@ -120,25 +120,33 @@ void FolderTree::AppendPath(std::uint32_t folder, std::string& text) const {
 }
 
 SystemResult<std::shared_ptr<const OpenedFolder>> FolderTree::Open(std::uint32_t folder) const {
-    const std::lock_guard lock(m_storage->mutex);
     // The folder itself is always opened anew, as it is named now; the
     // folders above it up to the nearest one held open only if none is.
-    std::vector<std::uint32_t> toOpen{folder};
+    struct Step {
+        std::uint32_t folder;
+        std::string_view name;
+    };
+    std::vector<Step> toOpen;
     std::shared_ptr<const OpenedFolder> opened;
-    for (std::uint32_t at = m_storage->at(folder).parent; at != kNoFolder && !opened;
-         at = m_storage->at(at).parent) {
-        opened = m_storage->heldOpen(at);
-        if (!opened)
-            toOpen.push_back(at);
+    {
+        const std::lock_guard lock(m_storage->mutex);
+        for (std::uint32_t at = folder; at != kNoFolder && !opened; at = m_storage->at(at).parent) {
+            if (at != folder)
+                opened = m_storage->heldOpen(at);
+            if (!opened)
+                toOpen.push_back({at, Storage::nameOf(m_storage->at(at))});
+        }
     }
-    for (auto at = toOpen.rbegin(); at != toOpen.rend(); ++at) {
-        const std::string_view name = Storage::nameOf(m_storage->at(*at));
+    // Opened with the lock let go: with a cold cache an open waits for the
+    // disk, and the other threads' opens go on meanwhile.
+    for (auto step = toOpen.rbegin(); step != toOpen.rend(); ++step) {
         SystemResult<OpenedFolder> next =
-            opened ? opened->OpenChild(name) : OpenedFolder::Open(name);
+            opened ? opened->OpenChild(step->name) : OpenedFolder::Open(step->name);
         if (!next.Succeeded())
             return next.Status();
         opened = std::make_shared<const OpenedFolder>(std::move(next).Value());
-        m_storage->hold(*at, opened);
+        const std::lock_guard lock(m_storage->mutex);
+        m_storage->hold(step->folder, opened);
     }
     return opened;
 }
