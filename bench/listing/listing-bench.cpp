@@ -2,7 +2,9 @@
 // process) against find -printf '%s %T@ %m %p\n' with the tree in the cache,
 // and against du -s with the caches dropped, on a generated tree in a btrfs
 // image of its own, in interleaved rounds; then a whole run's peak memory per
-// file above the listed paths' own bytes. See README.md beside this file.
+// file above the listed paths' own bytes. With --memory-by-depth, a whole
+// run's peak memory per entry over a flat and a deep tree, and under a
+// user's attack on it. See README.md beside this file.
 #include "../common/Measure.h"
 #include "platform/posix/FileDescriptor.h"
 #include "support/BtrfsMount.h"
@@ -36,13 +38,37 @@ constexpr double kBytesPerFileTarget = 120;
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void fillFolder(int parent, const std::string& name, bool withSubfolders) {
+// What a generated tree holds: its entries and the bytes of their names.
+struct TreeSize {
+    std::size_t entries = 0;
+    std::size_t nameBytes = 0;
+
+    void add(const std::string& name) {
+        ++entries;
+        nameBytes += name.size();
+    }
+};
+
+// Folder names are padded to folderNameBytes when it is longer.
+std::string folderName(const std::string& name, std::size_t folderNameBytes) {
+    return name.size() >= folderNameBytes ? name
+                                          : name + std::string(folderNameBytes - name.size(), 'n');
+}
+
+posix::FileDescriptor makeFolder(int parent, const std::string& name, TreeSize& size) {
     if (::mkdirat(parent, name.c_str(), 0755) != 0)
         fail("mkdir " + name);
-    const posix::FileDescriptor folder(
+    posix::FileDescriptor folder(
         ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         fail("open " + name);
+    size.add(name);
+    return folder;
+}
+
+void fillFolder(int parent, const std::string& name, bool withSubfolders,
+                std::size_t folderNameBytes, TreeSize& size) {
+    const posix::FileDescriptor folder = makeFolder(parent, name, size);
     char fileName[32];
     for (int i = 0; i < kFilesPerFolder; ++i) {
         std::snprintf(fileName, sizeof fileName, "file-%04d.dat", i);
@@ -50,28 +76,45 @@ void fillFolder(int parent, const std::string& name, bool withSubfolders) {
             ::openat(folder.get(), fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!file || ::write(file.get(), fileName, static_cast<std::size_t>(i)) < 0)
             fail(std::string("create ") + fileName);
+        size.add(fileName);
     }
     if (withSubfolders) {
         for (int i = 0; i < kFoldersPerTop; ++i)
-            fillFolder(folder.get(), "sub-" + std::to_string(i), false);
+            fillFolder(folder.get(), folderName("sub-" + std::to_string(i), folderNameBytes), false,
+                       folderNameBytes, size);
     }
 }
 
-// files / 2,000 top folders of 199 subfolders each, 10 small files in every folder.
-void makeTree(const fs::path& tree, std::size_t files) {
+// A chain of depth folders of 255-byte names below tree, opened at its end.
+posix::FileDescriptor makeChain(const fs::path& tree, int depth, TreeSize& size) {
     fs::create_directory(tree);
-    const posix::FileDescriptor root(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root)
+    posix::FileDescriptor at(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at)
         fail("open " + tree.string());
+    for (int level = 0; level < depth; ++level)
+        at = makeFolder(at.get(), folderName("chain-" + std::to_string(level), 255), size);
+    return at;
+}
+
+// files / 2,000 top folders of 199 subfolders each, 10 small files in every
+// folder; below a chain of chainDepth long names, and every folder's name
+// folderNameBytes long, for a deep tree.
+TreeSize makeTree(const fs::path& tree, std::size_t files, int chainDepth = 0,
+                  std::size_t folderNameBytes = 0) {
+    TreeSize size;
+    const posix::FileDescriptor top = makeChain(tree, chainDepth, size);
     const std::size_t tops = files / ((1 + kFoldersPerTop) * kFilesPerFolder);
     for (std::size_t i = 0; i < tops; ++i)
-        fillFolder(root.get(), "dir-" + std::to_string(i), true);
+        fillFolder(top.get(), folderName("dir-" + std::to_string(i), folderNameBytes), true,
+                   folderNameBytes, size);
+    return size;
 }
 
 struct Options {
     std::vector<std::size_t> sizes{200'000, 1'000'000};
     int rounds = 5;
     bool sweep = false;
+    bool memory = false;
 };
 
 std::vector<std::string> probe(const fs::path& tree, const std::vector<std::string>& extra = {}) {
@@ -171,6 +214,59 @@ bool measureSize(const fs::path& mount, std::size_t files, const Options& option
     return met;
 }
 
+// A whole run's peak memory above the names' own bytes, per entry listed or
+// walked, over a flat tree and a deep one of as many entries: every folder
+// name 200 bytes long, below a chain of 15 names of 255 bytes.
+void memoryByDepth(const fs::path& mount, std::size_t files) {
+    std::printf("\n== memory by depth, %zu files (load %s) ==\n", files, LoadAverages().c_str());
+    for (const bool deep : {false, true}) {
+        const fs::path tree = mount / (deep ? "deep" : "flat");
+        const TreeSize size = deep ? makeTree(tree, files, 15, 200) : makeTree(tree, files);
+        std::vector<double> perEntry;
+        double pathBytes = 0;
+        for (int i = 0; i < 3; ++i) {
+            std::istringstream line(OutputOf(probe(tree, {"--run", mount.string()})));
+            std::string word;
+            double peak = 0, before = 0, texts = 0, listed = 0;
+            line >> word >> peak >> word >> before >> word >> texts >> word >> listed;
+            perEntry.push_back((peak - static_cast<double>(size.nameBytes)) /
+                               static_cast<double>(size.entries));
+            pathBytes = texts / listed;
+        }
+        const Spread spread = SpreadOf(perEntry);
+        std::printf("%s tree, %zu entries, names %.1f bytes an entry, paths %.1f bytes a file: "
+                    "peak %.1f / %.1f / %.1f bytes an entry above the names\n",
+                    deep ? "deep" : "flat", size.entries,
+                    static_cast<double>(size.nameBytes) / static_cast<double>(size.entries),
+                    pathBytes, spread.min, spread.median, spread.max);
+        std::fflush(stdout);
+        fs::remove_all(tree);
+    }
+}
+
+// The attack of a user on root's memory: 250,000 empty folders below a
+// chain of 15 names of 255 bytes (paths of about 3.9 KB), one file beside.
+void memoryUnderAttack(const fs::path& mount) {
+    constexpr int kEmptyFolders = 250'000;
+    const fs::path tree = mount / "attack";
+    TreeSize size;
+    const posix::FileDescriptor bottom = makeChain(tree, 15, size);
+    for (int i = 0; i < kEmptyFolders; ++i)
+        makeFolder(bottom.get(), "empty-" + std::to_string(i), size);
+    const posix::FileDescriptor file(
+        ::openat(bottom.get(), "file", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!file)
+        fail("create file");
+    std::istringstream line(OutputOf(probe(tree, {"--run", mount.string()})));
+    std::string word;
+    double peak = 0;
+    line >> word >> peak;
+    std::printf("\n== %d empty folders below 15 names of 255 bytes ==\nwhole run's peak "
+                "memory %.1f MB, %.1f bytes a folder\n",
+                kEmptyFolders, peak / 1e6, peak / kEmptyFolders);
+    fs::remove_all(tree);
+}
+
 int run(const Options& options) {
     std::string whyNot;
     const auto btrfs = test::BtrfsMount::Create("", kImageBytes, &whyNot);
@@ -178,6 +274,11 @@ int run(const Options& options) {
         throw std::runtime_error("cannot mount btrfs: " + whyNot);
     std::printf("btrfs image of its own at %s; load before: %s\n", btrfs->path().c_str(),
                 LoadAverages().c_str());
+    if (options.memory) {
+        memoryByDepth(btrfs->path(), options.sizes.front());
+        memoryUnderAttack(btrfs->path());
+        return 0;
+    }
     bool met = true;
     for (const std::size_t files : options.sizes)
         met = measureSize(btrfs->path(), files, options) && met;
@@ -197,9 +298,13 @@ int main(int argc, char** argv) {
             options.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--read-ahead-sweep") {
             options.sweep = true;
+        } else if (argument == "--memory-by-depth") {
+            options.memory = true;
         } else {
-            std::fprintf(stderr, "Usage: %s [--files N] [--rounds N] [--read-ahead-sweep]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "Usage: %s [--files N] [--rounds N] [--read-ahead-sweep | --memory-by-depth]\n",
+                argv[0]);
             return 2;
         }
     }

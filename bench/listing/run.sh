@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the listing benchmark (see README.md beside this file).
 # Needs root: it mounts a btrfs image of its own and drops the caches.
-# Usage: bench/listing/run.sh [--files N] [--rounds N] [--read-ahead-sweep]
+# Usage: bench/listing/run.sh [--files N] [--rounds N] [--read-ahead-sweep | --memory-by-depth]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset default >/dev/null

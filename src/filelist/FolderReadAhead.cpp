@@ -13,7 +13,7 @@ constexpr std::size_t kMostReadAhead = 128;
 
 } // namespace
 
-FolderReadAhead::FolderReadAhead(unsigned threads) {
+FolderReadAhead::FolderReadAhead(const FolderTree& tree, unsigned threads) : m_tree(tree) {
     m_workers.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
         try {
@@ -40,9 +40,9 @@ void FolderReadAhead::Stop() noexcept {
     m_workers.clear();
 }
 
-void FolderReadAhead::Add(std::string_view folderText, const std::optional<FindData>& parentSelf) {
+void FolderReadAhead::Add(std::uint32_t folder, const std::optional<FindData>& parentSelf) {
     const std::lock_guard lock(m_mutex);
-    m_folders.push_back(Folder{folderText, parentSelf, State::Waiting, false, {}});
+    m_folders.push_back(Folder{folder, parentSelf, State::Waiting, false, {}});
 }
 
 void FolderReadAhead::Wake() {
@@ -163,10 +163,14 @@ FolderSnapshot FolderReadAhead::Take(Unread unread) {
     return copy;
 }
 
-FolderSnapshot FolderReadAhead::ReadFolder(const Folder& folder) noexcept {
+FolderSnapshot FolderReadAhead::ReadFolder(const Folder& folder) const noexcept {
     // A folder that could not be read ahead is read by its search instead.
     try {
-        return FolderSnapshot::Take(folder.text, folder.parentSelf ? &*folder.parentSelf : nullptr);
+        const SystemResult<std::shared_ptr<const OpenedFolder>> opened = m_tree.Open(folder.folder);
+        if (!opened.Succeeded())
+            return {};
+        return FolderSnapshot::Take(*opened.Value(),
+                                    folder.parentSelf ? &*folder.parentSelf : nullptr);
     } catch (...) {
         return {};
     }

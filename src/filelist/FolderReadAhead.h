@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelist/FolderTree.h"
 #include "platform/DirectorySearch.h"
 
 #include <condition_variable>
@@ -21,16 +22,17 @@ namespace tavelin {
 // reads the next folder no one has begun itself.
 class FolderReadAhead {
 public:
-    // No threads: every folder is read when it is taken.
-    explicit FolderReadAhead(unsigned threads);
+    // No threads: every folder is read when it is taken. The folders are
+    // those of tree, which must outlive this.
+    FolderReadAhead(const FolderTree& tree, unsigned threads);
     // Reads under way finish; no other begins.
     ~FolderReadAhead();
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
 
-    // The next folder to read; folderText must stay valid while it is held.
-    // parentSelf: what the parent folder's snapshot says of the parent.
-    void Add(std::string_view folderText, const std::optional<FindData>& parentSelf);
+    // The next folder to read, by its number in the tree. parentSelf: what
+    // the parent folder's snapshot says of the parent.
+    void Add(std::uint32_t folder, const std::optional<FindData>& parentSelf);
     // Lets idle workers begin on the folders added since the last call.
     void Wake();
     // The snapshot of the next folder in the order added, waiting for it
@@ -45,7 +47,7 @@ public:
 private:
     enum class State { Waiting, Reading, Read };
     struct Folder {
-        std::string_view text;
+        std::uint32_t folder;
         std::optional<FindData> parentSelf;
         State state = State::Waiting;
         // Read by the taker's thread, so in its memory already.
@@ -60,10 +62,11 @@ private:
     // Reads a claimed folder, called with the lock let go, and fills it in
     // under the lock, which it holds again when it returns.
     void Read(Folder& folder, std::unique_lock<std::mutex>& lock);
-    static FolderSnapshot ReadFolder(const Folder& folder) noexcept;
+    FolderSnapshot ReadFolder(const Folder& folder) const noexcept;
     // Under the lock: the next folder to read, or null when there is none.
     Folder* Claim();
 
+    const FolderTree& m_tree;
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_folderRead;

@@ -55,7 +55,9 @@ bool isTaken(TAttrMatchMode mode, std::int32_t attrSet, TFileMatchFunc filter,
     return false;
 }
 
-// One call's state: the folder texts found, and what the call was asked for.
+// One call's state: the folders found, and what the call was asked for.
+// With full paths the folders go into the result list's own tree, so that
+// each entry keeps only its name; else into one of the call's own.
 class Gatherer {
 public:
     Gatherer(std::int32_t attrSet, TStringList& resultList, TAttrMatchMode matchMode,
@@ -64,23 +66,29 @@ public:
           m_filterFunc(filterFunc), m_abortFunc(abortFunc),
           m_searchAttr(matchMode == TAttrMatchMode::mmExact || matchMode == TAttrMatchMode::mmOnlyOf
                            ? attrSet
-                           : kEverySearchAttr) {}
+                           : kEverySearchAttr),
+          m_tree(options & lfFullPaths ? resultList.Folders() : m_ownTree) {}
+    // No folder stays open once the listing is done, however it ended.
+    ~Gatherer() { m_tree.LetGoHeld(); }
+    Gatherer(const Gatherer&) = delete;
+    Gatherer& operator=(const Gatherer&) = delete;
 
     bool aborted() const { return m_aborted; }
-    TStringList& folderList() { return m_folderList; }
 
-    // Appends every folder below those in the list, level by level, each
-    // folder read once, ahead of the walk by readAheadThreads threads, and
-    // its snapshot kept for its listing.
+    void addTop(std::string_view folderText) { m_top = m_tree.AddTop(folderText); }
+
+    // Appends every folder below the top one, level by level, each folder
+    // read once, ahead of the walk by readAheadThreads threads, and its
+    // snapshot kept for its listing.
     void collectFolders(unsigned readAheadThreads) {
         const bool snapshots = FolderSnapshot::Supported();
-        FolderReadAhead readAhead(snapshots ? readAheadThreads : 0);
+        FolderReadAhead readAhead(m_tree, snapshots ? readAheadThreads : 0);
         if (snapshots)
-            readAhead.Add(m_folderList.Strings(0), std::nullopt);
-        std::size_t index = 0;
-        for (; index < m_folderList.Count(); ++index) {
+            readAhead.Add(m_top, std::nullopt);
+        std::uint32_t folder = m_top;
+        for (; folder < m_tree.Count(); ++folder) {
             FolderSnapshot snapshot = snapshots ? readAhead.TakeNext() : FolderSnapshot();
-            const bool goneOn = walkFolder(index, snapshot, snapshots ? &readAhead : nullptr);
+            const bool goneOn = walkFolder(folder, snapshot, snapshots ? &readAhead : nullptr);
             m_snapshots.push_back(std::move(snapshot));
             if (!goneOn)
                 break;
@@ -89,45 +97,49 @@ public:
         // listed all the same: what was read of them is used, no more read.
         readAhead.Stop();
         if (snapshots) {
-            while (m_snapshots.size() < m_folderList.Count())
+            while (m_snapshots.size() < m_tree.Count() - m_top)
                 m_snapshots.push_back(readAhead.TakeNextIfRead());
         }
     }
 
     // Lists the folders found, those the folder mask takes if it is asked for.
     void listFolders(std::string_view nameMask, std::string_view folderMask) {
-        const std::size_t folderCount = m_folderList.Count();
-        for (std::size_t index = 0; index < folderCount; ++index) {
+        const auto folderCount = static_cast<std::uint32_t>(m_tree.Count());
+        for (std::uint32_t folder = m_top; folder < folderCount; ++folder) {
             FolderSnapshot snapshot;
-            if (index < m_snapshots.size())
-                snapshot = std::move(m_snapshots[index]);
-            if (!(m_options & lfMaskedFolders) ||
-                MaskMatches(folderMask, m_folderList.Strings(index)))
-                collectFolderFiles(index, nameMask, snapshot);
+            if (folder - m_top < m_snapshots.size())
+                snapshot = std::move(m_snapshots[folder - m_top]);
+            if (m_options & lfMaskedFolders) {
+                m_text.clear();
+                m_tree.AppendPath(folder, m_text);
+                if (!MaskMatches(folderMask, m_text))
+                    continue;
+            }
+            collectFolderFiles(folder, nameMask, snapshot);
         }
     }
 
 private:
     // Walks one folder; false when the abort function ended the walk.
-    bool walkFolder(std::size_t index, const FolderSnapshot& snapshot, FolderReadAhead* readAhead) {
-        m_folder.assign(m_folderList.Strings(index));
-        m_pattern.assign(m_folder).append("*.*");
+    bool walkFolder(std::uint32_t folder, const FolderSnapshot& snapshot,
+                    FolderReadAhead* readAhead) {
+        const SystemResult<std::shared_ptr<const OpenedFolder>> opened = m_tree.Open(folder);
+        if (!opened.Succeeded())
+            return true;
         // Its subfolders' ".." is this folder, as its own "." describes it.
         const std::optional<FindData> self = readAhead ? snapshot.Self() : std::nullopt;
         for (std::uint32_t code =
-                 SearchFirst(m_pattern, kWalkSearchAttr, m_entry, SearchDetail::KindOnly, snapshot,
-                             SnapshotUse::AsTaken);
+                 SearchFirst(*opened.Value(), "*.*", kWalkSearchAttr, m_entry,
+                             SearchDetail::KindOnly, snapshot, SnapshotUse::AsTaken);
              code == 0; code = SearchNext(m_entry)) {
             if (!goOn()) {
                 SearchEnd(m_entry);
                 return false;
             }
             if (isWalkedFolder(m_entry)) {
-                m_text.assign(m_folder).append(m_entry.EntryName).push_back('\\');
-                m_folderList.Add(m_text);
-                // The list's texts never move, so the reader may hold this one.
+                const std::uint32_t subfolder = m_tree.Add(folder, m_entry.EntryName);
                 if (readAhead)
-                    readAhead->Add(m_folderList.Strings(m_folderList.Count() - 1), self);
+                    readAhead->Add(subfolder, self);
             }
         }
         SearchEnd(m_entry);
@@ -138,7 +150,7 @@ private:
 
     // The snapshot taken in the walk stands for the folder if the folder is
     // still the same and unchanged now; else the folder is read again here.
-    void collectFolderFiles(std::size_t index, std::string_view nameMask,
+    void collectFolderFiles(std::uint32_t folder, std::string_view nameMask,
                             const FolderSnapshot& snapshot) {
         // Once aborted, a folder is searched only if the abort function now
         // says to go on: one that keeps answering false (Stop was clicked)
@@ -146,15 +158,17 @@ private:
         // of a large tree only to hear it again takes seconds.
         if (m_aborted && !goOn())
             return;
-        m_folder.assign(m_folderList.Strings(index));
-        m_pattern.assign(m_folder).append(nameMask);
-        for (std::uint32_t code = SearchFirst(m_pattern, m_searchAttr, m_entry, SearchDetail::Full,
-                                              snapshot, SnapshotUse::IfUnchanged);
+        const SystemResult<std::shared_ptr<const OpenedFolder>> opened = m_tree.Open(folder);
+        if (!opened.Succeeded())
+            return;
+        for (std::uint32_t code =
+                 SearchFirst(*opened.Value(), nameMask, m_searchAttr, m_entry, SearchDetail::Full,
+                             snapshot, SnapshotUse::IfUnchanged);
              code == 0; code = SearchNext(m_entry)) {
             if (!goOn())
                 break;
             if (isTaken(m_matchMode, m_attrSet, m_filterFunc, m_entry))
-                add();
+                add(folder);
         }
         SearchEnd(m_entry);
     }
@@ -166,18 +180,16 @@ private:
         return false;
     }
 
-    void add() {
+    void add(std::uint32_t folder) {
         std::optional<TCustomSearchRecObj> record;
         if (m_options & lfAttachInfo)
             record =
                 TCustomSearchRecObj{m_entry.EntrySize, m_entry.SystemData.LastWriteTime,
                                     m_entry.SystemData.FileAttributes, m_entry.SystemData.Identity};
-        if (m_options & lfFullPaths) {
-            m_text.assign(m_folder).append(m_entry.EntryName);
-            m_resultList.Add(m_text, record);
-        } else {
+        if (m_options & lfFullPaths)
+            m_resultList.Add(folder, m_entry.EntryName, record);
+        else
             m_resultList.Add(m_entry.EntryName, record);
-        }
     }
 
     const std::int32_t m_attrSet;
@@ -188,14 +200,15 @@ private:
     const TFileAbortFunc m_abortFunc;
     const std::int32_t m_searchAttr;
     bool m_aborted = false;
-    TStringList m_folderList;
-    // Each walked folder's snapshot, by its index in the folder list, until
-    // the folder is listed.
+    FolderTree m_ownTree;
+    FolderTree& m_tree;
+    // This call's first folder: the tree may hold those of earlier calls.
+    std::uint32_t m_top = 0;
+    // Each walked folder's snapshot, by its number from the top folder on,
+    // until the folder is listed.
     std::vector<FolderSnapshot> m_snapshots;
-    // One search and reused text buffers serve every folder of the call.
+    // One search and a reused text buffer serve every folder of the call.
     TSearchRec m_entry;
-    std::string m_folder;
-    std::string m_pattern;
     std::string m_text;
 };
 
@@ -217,7 +230,7 @@ bool GatherFileListReadingAhead(unsigned readAheadThreads, std::string_view Path
     const std::string nameMask = PathNamePart(PathMask);
     const std::string rootFolder = PathDirPart(PathMask);
     Gatherer gatherer(AttrSet, ResultList, MatchMode, ListOptions, FilterFunc, AbortFunc);
-    gatherer.folderList().Add(rootFolder);
+    gatherer.addTop(rootFolder);
     if (ListOptions & lfRecurse)
         gatherer.collectFolders(readAheadThreads);
     gatherer.listFolders(nameMask, FolderMask);

@@ -40,6 +40,20 @@ std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSe
     return code;
 }
 
+std::uint32_t SearchFirst(const OpenedFolder& folder, std::string_view mask,
+                          std::int32_t searchAttr, TSearchRec& record, SearchDetail detail,
+                          const FolderSnapshot& snapshot, SnapshotUse use) {
+    record.ExcludeMask = ~static_cast<std::uint32_t>(searchAttr) & kSkippableBits;
+    if (const SystemStatus first =
+            record.SearchHandle.First(folder, mask, detail, record.SystemData, snapshot, use);
+        first.Failed())
+        return first.Code();
+    const std::uint32_t code = deliverEntry(record);
+    if (code != 0)
+        SearchEnd(record);
+    return code;
+}
+
 std::uint32_t SearchNext(TSearchRec& record) {
     if (const SystemStatus next = record.SearchHandle.Next(record.SystemData); next.Failed())
         return next.Code();

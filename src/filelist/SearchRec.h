@@ -28,6 +28,11 @@ std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSe
 std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
                           SearchDetail detail, const FolderSnapshot& snapshot, SnapshotUse use);
 
+// The same, for the entries of a folder held open that match mask.
+std::uint32_t SearchFirst(const OpenedFolder& folder, std::string_view mask,
+                          std::int32_t searchAttr, TSearchRec& record, SearchDetail detail,
+                          const FolderSnapshot& snapshot, SnapshotUse use);
+
 // 0 with the next entry, or a nonzero code when there is none.
 std::uint32_t SearchNext(TSearchRec& record);
 

@@ -1,5 +1,7 @@
 #include "filelist/StringList.h"
 
+#include "filelist/TextArena.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,17 +14,17 @@ namespace tavelin {
 
 namespace {
 
-// Entries live in fixed-size blocks and texts in a character arena, so that
-// neither is ever copied as the list grows, no entry costs an allocation of
-// its own and at most one partly filled block of each kind is unused.
+// Entries live in fixed-size blocks and texts in an arena, so that neither
+// is ever copied as the list grows, no entry costs an allocation of its own
+// and at most one partly filled block of each kind is unused.
 constexpr std::size_t kEntriesPerBlock = 512;
-constexpr std::size_t kFirstTextBlockBytes = 4 * 1024;
-constexpr std::size_t kLargestTextBlockBytes = 1024 * 1024;
 
 struct Entry {
     TCustomSearchRecObj record;
     const char* text = nullptr;
     std::uint32_t length = 0;
+    // The folder the text is a name in, or none: the text is whole.
+    std::uint32_t folder = FolderTree::kNoFolder;
     bool hasRecord = false;
 };
 
@@ -31,27 +33,8 @@ struct Entry {
 struct TStringList::Storage {
     std::vector<std::unique_ptr<Entry[]>> entryBlocks;
     std::size_t count = 0;
-    std::vector<std::unique_ptr<char[]>> textBlocks;
-    char* textFree = nullptr;
-    std::size_t textLeft = 0;
-    std::size_t nextTextBlockBytes = kFirstTextBlockBytes;
-
-    const char* store(std::string_view text) {
-        if (text.empty())
-            return nullptr;
-        if (text.size() > textLeft) {
-            const std::size_t bytes = std::max(nextTextBlockBytes, text.size());
-            textBlocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-            textFree = textBlocks.back().get();
-            textLeft = bytes;
-            nextTextBlockBytes = std::min(nextTextBlockBytes * 2, kLargestTextBlockBytes);
-        }
-        char* stored = textFree;
-        std::memcpy(stored, text.data(), text.size());
-        textFree += text.size();
-        textLeft -= text.size();
-        return stored;
-    }
+    TextArena texts;
+    FolderTree folders;
 
     Entry& append() {
         if (count == entryBlocks.size() * kEntriesPerBlock)
@@ -75,15 +58,21 @@ TStringList::TStringList(TStringList&&) noexcept = default;
 TStringList& TStringList::operator=(TStringList&&) noexcept = default;
 
 void TStringList::Add(std::string_view text, const std::optional<TCustomSearchRecObj>& record) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+    Add(FolderTree::kNoFolder, text, record);
+}
+
+void TStringList::Add(std::uint32_t folder, std::string_view name,
+                      const std::optional<TCustomSearchRecObj>& record) {
+    if (name.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("List text too long");
     // A list moved from starts afresh when it is used again.
     if (!m_storage)
         m_storage = std::make_unique<Storage>();
-    const char* stored = m_storage->store(text);
+    const char* stored = m_storage->texts.Store(name);
     Entry& entry = m_storage->append();
     entry.text = stored;
-    entry.length = static_cast<std::uint32_t>(text.size());
+    entry.length = static_cast<std::uint32_t>(name.size());
+    entry.folder = folder;
     entry.hasRecord = record.has_value();
     entry.record = record.value_or(TCustomSearchRecObj{});
 }
@@ -92,14 +81,44 @@ std::size_t TStringList::Count() const noexcept {
     return m_storage ? m_storage->count : 0;
 }
 
-std::string_view TStringList::Strings(std::size_t index) const {
+std::string TStringList::Strings(std::size_t index) const {
     const Entry& entry = Storage::at(m_storage.get(), index);
-    return {entry.text, entry.length};
+    const std::string_view text(entry.text, entry.length);
+    if (entry.folder == FolderTree::kNoFolder)
+        return std::string(text);
+    std::string path;
+    m_storage->folders.AppendPath(entry.folder, path);
+    AppendName(path, text);
+    return path;
 }
 
 const TCustomSearchRecObj* TStringList::Objects(std::size_t index) const {
     const Entry& entry = Storage::at(m_storage.get(), index);
     return entry.hasRecord ? &entry.record : nullptr;
+}
+
+SystemResult<ListedFile> TStringList::OpenListed(std::size_t index,
+                                                 const FileIdentity& listed) const {
+    const Entry& entry = Storage::at(m_storage.get(), index);
+    const std::string_view text(entry.text, entry.length);
+    if (entry.folder == FolderTree::kNoFolder)
+        return ListedFile::Open(text, listed);
+    const SystemResult<std::shared_ptr<const OpenedFolder>> folder =
+        m_storage->folders.Open(entry.folder);
+    if (!folder.Succeeded())
+        return folder.Status();
+    return ListedFile::Open(*folder.Value(), text, listed);
+}
+
+FolderTree& TStringList::Folders() {
+    if (!m_storage)
+        m_storage = std::make_unique<Storage>();
+    return m_storage->folders;
+}
+
+const FolderTree& TStringList::Folders() const {
+    static const FolderTree none;
+    return m_storage ? m_storage->folders : none;
 }
 
 } // namespace tavelin

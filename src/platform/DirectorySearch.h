@@ -2,6 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/FileTime.h"
+#include "platform/OpenedFolder.h"
 #include "platform/SystemStatus.h"
 
 #include <cstdint>
@@ -59,6 +60,8 @@ public:
     // folder cannot be opened. Given the Self of the parent folder's
     // snapshot, it describes ".." by that rather than asking again.
     static FolderSnapshot Take(std::string_view folderText, const FindData* parentSelf = nullptr);
+    // The same for a folder held open.
+    static FolderSnapshot Take(const OpenedFolder& folder, const FindData* parentSelf = nullptr);
 
     bool Empty() const noexcept { return m_data == nullptr; }
 
@@ -88,9 +91,12 @@ enum class SnapshotUse {
 
 // The system's directory search: the entries of one folder whose names
 // match a mask, one at a time, in the order the file system keeps them,
-// "." and ".." included. A name holding a backslash is never reported, as
-// program syntax cannot name it. The folder stays open from First until
-// Close, which the destructor also does.
+// "." and ".." included. On Linux a name may hold a backslash: it is
+// reported like any other, and only a search of an OpenedFolder can reach
+// below it. A folder that is a read-only btrfs subvolume (a snapshot) is
+// reported as a reparse point, as a mount point is, so that no walk enters
+// it. The folder stays open from First until Close, which the destructor
+// also does.
 class DirectorySearch {
 public:
     DirectorySearch() noexcept;
@@ -112,6 +118,9 @@ public:
     // outlive the search.
     SystemStatus First(std::string_view pattern, SearchDetail detail, FindData& entry,
                        const FolderSnapshot& snapshot, SnapshotUse use);
+    // The same search of a folder held open, for the entries matching mask.
+    SystemStatus First(const OpenedFolder& folder, std::string_view mask, SearchDetail detail,
+                       FindData& entry, const FolderSnapshot& snapshot, SnapshotUse use);
 
     // The next matching entry. Fails with the system's code for "no more
     // entries" when there is none, or with the code of a failure part-way;

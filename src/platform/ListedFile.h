@@ -3,6 +3,7 @@
 #include "platform/Compression.h"
 #include "platform/DecompressionRoom.h"
 #include "platform/FileIdentity.h"
+#include "platform/OpenedFolder.h"
 #include "platform/SystemStatus.h"
 
 #include <cstdint>
@@ -22,6 +23,9 @@ public:
     // another entry than the listed one (kErrorNotTheListedFile). Nothing is
     // changed then.
     static SystemResult<ListedFile> Open(std::string_view path, const FileIdentity& listed);
+    // The same for the entry of that name in a folder held open.
+    static SystemResult<ListedFile> Open(const OpenedFolder& folder, std::string_view name,
+                                         const FileIdentity& listed);
     ~ListedFile();
     ListedFile(ListedFile&&) noexcept;
     ListedFile& operator=(ListedFile&&) noexcept;

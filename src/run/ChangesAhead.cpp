@@ -118,19 +118,18 @@ void ChangesAhead::Work() {
 
         const TCustomSearchRecObj& record = *m_fileList.Objects(job.index);
         const bool lineWaitsForOpening = (record.ListedAttributes & faReadOnly) != 0;
-        const FileStepResult result =
-            RunFileStep(m_fileList.Strings(job.index), record, job.change, m_room,
-                        {.opened =
-                             [&](SystemStatus openStatus) {
-                                 if (!lineWaitsForOpening)
-                                     return;
-                                 const std::lock_guard opened(m_mutex);
-                                 job.opened = true;
-                                 job.openStatus = openStatus;
-                                 if (&job == m_awaited)
-                                     m_progress.notify_one();
-                             },
-                         .ready = {}});
+        const FileStepResult result = RunFileStep(m_fileList, job.index, job.change, m_room,
+                                                  {.opened =
+                                                       [&](SystemStatus openStatus) {
+                                                           if (!lineWaitsForOpening)
+                                                               return;
+                                                           const std::lock_guard opened(m_mutex);
+                                                           job.opened = true;
+                                                           job.openStatus = openStatus;
+                                                           if (&job == m_awaited)
+                                                               m_progress.notify_one();
+                                                       },
+                                                   .ready = {}});
 
         lock.lock();
         job.finished = true;

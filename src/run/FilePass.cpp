@@ -57,7 +57,7 @@ public:
 
 private:
     void Step(std::size_t index) {
-        const std::string_view path = m_fileList.Strings(index);
+        const std::string path = m_fileList.Strings(index);
         const TCustomSearchRecObj& record = *m_fileList.Objects(index);
         const ChangesAhead::Decision decision = m_changes.Next();
         if (decision.timeError != 0) {
@@ -77,7 +77,7 @@ private:
             if (!readOnly) {
                 showNoAction();
             } else if (const FileStepResult result =
-                           RunFileStep(path, record, FileChange::None, m_room,
+                           RunFileStep(m_fileList, index, FileChange::None, m_room,
                                        {.opened = {}, .ready = showNoAction});
                        !result.Succeeded()) {
                 ShowError(index, path, result.status);
@@ -197,6 +197,9 @@ private:
 void RunFilePass(std::shared_ptr<const TStringList> FileList, RunContext& run) {
     run.FLog.UseFileList(FileList);
     FilePass(*FileList, run).Run();
+    // The log keeps the list; the folders its files were opened through
+    // are closed with the pass.
+    FileList->Folders().LetGoHeld();
 }
 
 } // namespace tavelin

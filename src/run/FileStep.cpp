@@ -13,13 +13,15 @@ FileStepResult failedAt(StepStage stage, SystemStatus status) {
     return {status, stage};
 }
 
-SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change,
-                      DecompressionRoom& room) {
+SystemStatus changeOf(const TStringList& list, std::size_t index, ListedFile& file,
+                      FileChange change, DecompressionRoom& room) {
     switch (change) {
     case FileChange::Compress:
-        return RunServices::Current().SetCompression(path, file, CompressionState::Default, room);
+        return RunServices::Current().SetCompression(list.Strings(index), file,
+                                                     CompressionState::Default, room);
     case FileChange::Decompress:
-        return RunServices::Current().SetCompression(path, file, CompressionState::None, room);
+        return RunServices::Current().SetCompression(list.Strings(index), file,
+                                                     CompressionState::None, room);
     case FileChange::None:
         break;
     }
@@ -28,13 +30,13 @@ SystemStatus changeOf(std::string_view path, ListedFile& file, FileChange change
 
 } // namespace
 
-FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& record,
-                           FileChange change, DecompressionRoom& room,
-                           const FileStepObserver& observer) {
+FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
+                           DecompressionRoom& room, const FileStepObserver& observer) {
     // Refused as a file is that has no room: the file is not even opened.
     if (change == FileChange::Decompress && room.DiskFull())
         return failedAt(StepStage::Changing, SystemStatus::Failure(kErrorNoRoomToDecompress));
-    SystemResult<ListedFile> file = ListedFile::Open(path, record.ListedIdentity);
+    const TCustomSearchRecObj& record = *list.Objects(index);
+    SystemResult<ListedFile> file = list.OpenListed(index, record.ListedIdentity);
     if (observer.opened)
         observer.opened(file.Status());
     if (!file.Succeeded())
@@ -47,7 +49,7 @@ FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& rec
     }
     if (observer.ready)
         observer.ready();
-    const SystemStatus changed = changeOf(path, file.Value(), change, room);
+    const SystemStatus changed = changeOf(list, index, file.Value(), change, room);
     if (changed.Failed() && IsDiskFull(changed.Code()))
         room.NoteDiskFull();
     // Read-only is restored whatever the change came to.

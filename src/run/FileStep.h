@@ -33,15 +33,15 @@ struct FileStepObserver {
 };
 
 // One listed file's whole step on the system, the only place it is written:
-// opened by its path and checked to be the very file listed, made writable
+// the list's entry at index, opened as the list opens it and checked to be
+// the very file listed (by its record), made writable
 // if it was listed read-only, its compression changed as decided (nothing
 // for FileChange::None), and made read-only again whatever the change came
 // to. The change goes through RunServices. Safe on any thread.
 // The steps of one run share its room for decompressions. Once a change has
 // failed for a full disk, no file of the run is decompressed: each fails
 // with kErrorNoRoomToDecompress at the change, without being opened.
-FileStepResult RunFileStep(std::string_view path, const TCustomSearchRecObj& record,
-                           FileChange change, DecompressionRoom& room,
-                           const FileStepObserver& observer = {});
+FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
+                           DecompressionRoom& room, const FileStepObserver& observer = {});
 
 } // namespace tavelin

@@ -319,7 +319,7 @@ TEST_F(GatherFileListTest, LinkToAnAncestorIsListedButNotWalked) {
         GatherFileList(at("*"), 0, list, TAttrMatchMode::mmAny, kRunOptions, "", nullptr, nullptr));
     std::size_t links = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        const std::string_view text = list.Strings(i);
+        const std::string text = list.Strings(i);
         EXPECT_FALSE(text.starts_with(at("a\\a1\\up\\")) || text.starts_with(at("b\\top\\")))
             << text;
         if (text == at("a\\a1\\up") || text == at("b\\top")) {

@@ -91,11 +91,11 @@ TEST_F(LinuxDirectorySearchTest, KindOnlyDescribesFoldersAndOnlyTheKindOfOtherEn
     }
 }
 
-TEST_F(LinuxDirectorySearchTest, NamesPassThroughByteForByteButNoneWithABackslash) {
-    const std::string odd[] = {"with blank", "\"quoted\"", "new\nline", "latin1 \xE9t\xE9", "  "};
+TEST_F(LinuxDirectorySearchTest, NamesPassThroughByteForByte) {
+    const std::string odd[] = {"with blank",       "\"quoted\"", "new\nline",
+                               "latin1 \xE9t\xE9", "  ",         "back\\slash"};
     for (const std::string& name : odd)
         test::WriteFile(m_root.path() / "sub" / name, "");
-    test::WriteFile(m_root.path() / "sub" / "back\\slash", "");
 
     std::set<std::string> expected{".", ".."};
     expected.insert(std::begin(odd), std::end(odd));

@@ -71,9 +71,8 @@ TEST(TStringList, IndexOutOfRangeIsAnError) {
 TEST(TStringList, MovedListKeepsItsEntriesAndTheSourceStartsAfresh) {
     TStringList source;
     source.Add("first", recordFor(1));
-    const std::string_view text = source.Strings(0);
     TStringList target(std::move(source));
-    EXPECT_EQ(target.Strings(0).data(), text.data());
+    EXPECT_EQ(target.Strings(0), "first");
     EXPECT_EQ(target.Objects(0)->ListedSize, 1000);
     EXPECT_EQ(source.Count(), 0u);
     source.Add("again");

@@ -61,7 +61,9 @@ protected:
     }
 
     FileStepResult Step(const FileStepObserver& observer = {}) {
-        return RunFileStep(folder.text() + "file", record, FileChange::Compress, room, observer);
+        TStringList list;
+        list.Add(folder.text() + "file", record);
+        return RunFileStep(list, 0, FileChange::Compress, room, observer);
     }
 
     const test::TempDir scratch;

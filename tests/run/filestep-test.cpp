@@ -38,7 +38,9 @@ protected:
     FileStepResult Step(const std::string& name, const TCustomSearchRecObj& record,
                         FileChange change) {
         const fs::path file = scratch.path() / name;
-        return RunFileStep(folder.text() + name, record, change, room,
+        TStringList list;
+        list.Add(folder.text() + name, record);
+        return RunFileStep(list, 0, change, room,
                            {.opened = [this](SystemStatus status) { opened = status; },
                             .ready = [&] { readyPermissions = PermissionsOf(file); }});
     }

@@ -180,16 +180,22 @@ protected:
     }
 
     // The attacker's tree: an old file first, then folders of old read-only
-    // files named as root's, a link to root's folder beside each, and a
-    // folder with two files whose names the attacker exchanges.
+    // files named as root's, and a folder of the same inside each, a link to
+    // root's folder beside each, and a folder with two files whose names the
+    // attacker exchanges.
     void MakeTree() {
         fs::create_directories(tree / "pair");
         ASSERT_NO_FATAL_FAILURE(WriteOldFile(tree / "first", kFirstFileBytes, 0644));
         for (const char* folder : kSwappedFolders) {
-            fs::create_directory(tree / folder);
-            for (const Victim& entry : kVictims)
+            // A folder inside too: the run reaches it through the swapped
+            // folder held open, which must lead no further than a link does.
+            fs::create_directories(tree / folder / "inner");
+            for (const Victim& entry : kVictims) {
                 ASSERT_NO_FATAL_FAILURE(
                     WriteOldFile(tree / folder / entry.name, kSmallFileBytes, 0444));
+                ASSERT_NO_FATAL_FAILURE(
+                    WriteOldFile(tree / folder / "inner" / entry.name, kSmallFileBytes, 0444));
+            }
             fs::create_symlink(victim, LinkBeside(folder));
         }
         ASSERT_NO_FATAL_FAILURE(WriteOldFile(tree / "pair" / "p", kSmallFileBytes, 0444));
@@ -336,11 +342,24 @@ TEST_P(FolderSwap, LeavesEverythingOutsideTheWalkedFolderAsItWas) {
         }
     }
     if (attack == Attack::SwapAfterFolderWalk) {
-        // The folders' files are not listed: the walk went no further than the links.
+        // The folders' files are not listed: the walk went no further than
+        // the links. Their inner folders, found before the swap, may be
+        // listed through the folder the run held open, which the swap moved
+        // and left as it was: the attacker's own files, with root's left
+        // alone (checked above) and any step on them failing at the link.
         for (const std::string& line : log) {
-            for (const char* folder : kSwappedFolders)
-                EXPECT_EQ(line.find(ProgramPath(std::string(folder) + "/")), std::string::npos)
-                    << line;
+            for (const char* folder : kSwappedFolders) {
+                for (const Victim& entry : kVictims)
+                    EXPECT_FALSE(
+                        line.ends_with(ProgramPath(std::string(folder) + "/" + entry.name)))
+                        << line;
+                const std::string inner = ProgramPath(std::string(folder) + "/inner/");
+                if (line.find(inner) != std::string::npos) {
+                    EXPECT_NE(line.find("ERROR: Too many levels of symbolic links - "),
+                              std::string::npos)
+                        << line;
+                }
+            }
         }
     }
 }

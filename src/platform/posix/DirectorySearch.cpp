@@ -1,9 +1,10 @@
 #include "platform/DirectorySearch.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/Paths.h"
 #include "platform/WildcardMatches.h"
-#include "platform/posix/AnchoredOpen.h"
 #include "platform/posix/ErrnoStatus.h"
+#include "platform/posix/OpenedFolderHandle.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
@@ -11,8 +12,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/btrfs.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +59,30 @@ void describeFromStatx(const struct statx& status, std::string_view name, FindDa
     entry.FileSize = static_cast<std::int64_t>(status.stx_size);
     entry.LastWriteTime = posix::FileTimeFromStatx(status);
     entry.Identity = posix::IdentityFromStatx(status);
+}
+
+// The inode number of every btrfs subvolume's root folder.
+constexpr std::uint64_t kSubvolumeRootInode = 256;
+
+// Whether the subfolder name of folder is the root of a read-only btrfs
+// subvolume: a snapshot, whose files could only fail and whose listing would
+// repeat the tree's. Asked only of folders with a subvolume root's inode.
+bool isReadOnlySubvolume(int folder, const char* name, const struct statx& status) {
+    if (!S_ISDIR(status.stx_mode) || status.stx_ino != kSubvolumeRootInode || isDotOrDotDot(name))
+        return false;
+    const posix::FileDescriptor subvolume(
+        ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::uint64_t flags = 0;
+    return subvolume && ::ioctl(subvolume.get(), BTRFS_IOC_SUBVOL_GETFLAGS, &flags) == 0 &&
+           (flags & BTRFS_SUBVOL_RDONLY) != 0;
+}
+
+// An entry of folder described from its status; a snapshot is described as a
+// reparse point, as a mount point is, so that no walk enters it.
+void describeEntry(int folder, const char* name, const struct statx& status, FindData& entry) {
+    describeFromStatx(status, name, entry);
+    if (isReadOnlySubvolume(folder, name, status))
+        entry.FileAttributes |= faReparsePoint;
 }
 
 void describeFromKind(unsigned char kind, std::string_view name, FindData& entry) {
@@ -213,9 +240,9 @@ struct FolderSnapshot::Data::Builder {
         append(record, entry);
     }
 
-    void add(const struct dirent64& record, const struct statx& status, Data& data) {
+    void add(int folder, const struct dirent64& record, const struct statx& status, Data& data) {
         FindData described;
-        describeFromStatx(status, record.d_name, described);
+        describeEntry(folder, record.d_name, status, described);
         add(record, described, data);
     }
 
@@ -251,12 +278,18 @@ bool FolderSnapshot::Supported() noexcept {
 }
 
 FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData* parentSelf) {
-    FolderSnapshot snapshot;
-    SystemResult<posix::FileDescriptor> opened =
-        posix::OpenAnchored(folderText.empty() ? "." : folderText, O_RDONLY | O_DIRECTORY);
+    const SystemResult<OpenedFolder> opened = OpenedFolder::Open(folderText);
     if (!opened.Succeeded())
+        return {};
+    return Take(opened.Value(), parentSelf);
+}
+
+FolderSnapshot FolderSnapshot::Take(const OpenedFolder& opened, const FindData* parentSelf) {
+    FolderSnapshot snapshot;
+    const posix::FileDescriptor folder(
+        ::openat(opened.Held().folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return snapshot;
-    const posix::FileDescriptor folder = std::move(opened).Value();
     auto data = std::make_unique<Data>();
     timespec now{};
     struct statx self;
@@ -278,12 +311,10 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData*
     SystemStatus end;
     while (const struct dirent64* record = reader.next(folder.get(), end)) {
         const std::string_view name(record->d_name);
-        if (name.find('\\') != std::string_view::npos)
-            continue;
         // The folder itself was described when it was opened, and its
         // parent when the parent was read.
         if (name == "." && selfKnown) {
-            builder.add(*record, self, *data);
+            builder.add(folder.get(), *record, self, *data);
             continue;
         }
         if (name == ".." && parentSelf) {
@@ -292,7 +323,7 @@ FolderSnapshot FolderSnapshot::Take(std::string_view folderText, const FindData*
         }
         struct statx status;
         if (::statx(folder.get(), record->d_name, kStatxFlags, posix::kStatxMask, &status) == 0)
-            builder.add(*record, status, *data);
+            builder.add(folder.get(), *record, status, *data);
         else
             builder.add(*record, errno);
     }
@@ -375,6 +406,18 @@ SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detai
     const std::string_view mask = pattern.substr(folderText.size());
     if (mask.empty())
         return kNoMoreEntries;
+    const SystemResult<OpenedFolder> folder = OpenedFolder::Open(folderText);
+    if (!folder.Succeeded())
+        return folder.Status();
+    return First(folder.Value(), mask, detail, entry, snapshot, use);
+}
+
+SystemStatus DirectorySearch::First(const OpenedFolder& opened, std::string_view mask,
+                                    SearchDetail detail, FindData& entry,
+                                    const FolderSnapshot& snapshot, SnapshotUse use) {
+    Close();
+    if (mask.empty())
+        return kNoMoreEntries;
     if (!m_state)
         m_state = std::make_unique<State>();
     State& state = *m_state;
@@ -382,33 +425,20 @@ SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detai
     state.mask.assign(mask);
     state.matchesAll = mask == "*" || mask == "*.*";
     const FolderSnapshot::Data* stored = snapshot.m_data.get();
+    const int held = opened.Held().folder.get();
+    struct statx now;
     if (stored && use == SnapshotUse::AsTaken) {
         state.snapshot = stored;
+    } else if (stored && stored->reusable && stampOf(held, now, 0) &&
+               posix::IdentityFromStatx(now) == stored->folder &&
+               sameTime(now.stx_ctime, stored->changed) &&
+               sameTime(now.stx_mtime, stored->written)) {
+        state.snapshot = stored;
     } else {
-        // Only to compare it with the snapshot, the folder need not be
-        // opened for reading, which costs more.
-        const bool compare = stored && stored->reusable;
-        // An empty folder text is the current folder.
-        SystemResult<posix::FileDescriptor> opened = posix::OpenAnchored(
-            folderText.empty() ? "." : folderText, (compare ? O_PATH : O_RDONLY) | O_DIRECTORY);
-        if (!opened.Succeeded())
-            return opened.Status();
-        posix::FileDescriptor folder = std::move(opened).Value();
-        struct statx now;
-        if (compare && stampOf(folder.get(), now, 0) &&
-            posix::IdentityFromStatx(now) == stored->folder &&
-            sameTime(now.stx_ctime, stored->changed) && sameTime(now.stx_mtime, stored->written)) {
-            state.snapshot = stored;
-        } else {
-            if (compare) {
-                // The very folder just opened, now for reading.
-                folder = posix::FileDescriptor(
-                    ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                if (!folder)
-                    return posix::ErrnoStatus();
-            }
-            state.folder = folder.release();
-        }
+        // The very folder held, now for reading.
+        state.folder = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (state.folder < 0)
+            return posix::ErrnoStatus();
     }
     const SystemStatus delivered = state.deliver(entry);
     if (delivered.Failed())
@@ -433,7 +463,7 @@ SystemStatus DirectorySearch::State::deliver(FindData& entry) {
     SystemStatus end;
     while (const struct dirent64* record = reader.next(folder, end)) {
         const std::string_view name(record->d_name);
-        if (name.find('\\') != std::string_view::npos || !matches(name))
+        if (!matches(name))
             continue;
         const SystemStatus described = describe(record->d_type, record->d_name, entry);
         // An entry removed since the folder was read is simply gone.
@@ -479,7 +509,7 @@ SystemStatus DirectorySearch::State::describe(unsigned char kind, const char* na
     struct statx status;
     if (::statx(folder, name, kStatxFlags, posix::kStatxMask, &status) != 0)
         return posix::ErrnoStatus();
-    describeFromStatx(status, name, entry);
+    describeEntry(folder, name, status, entry);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -59,6 +60,28 @@ FileDescriptor openNoLinks(int folder, const char* path, std::uint64_t flags) {
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, folder, path, &how, sizeof how);
     return FileDescriptor(fd >= 0 ? static_cast<int>(fd) : -1);
+}
+
+// The same for an absolute path of any length: one longer than the kernel
+// takes whole is opened in pieces that fit, each from the folder before it.
+FileDescriptor openPathNoLinks(const std::string& path, std::uint64_t flags) {
+    std::string_view rest = path;
+    FileDescriptor folder;
+    while (rest.size() >= PATH_MAX) {
+        const std::size_t cut = rest.rfind('/', PATH_MAX - 1);
+        if (cut == 0 || cut == std::string_view::npos) {
+            errno = ENAMETOOLONG;
+            return FileDescriptor();
+        }
+        FileDescriptor next =
+            openNoLinks(folder ? folder.get() : AT_FDCWD, std::string(rest.substr(0, cut)).c_str(),
+                        O_PATH | O_DIRECTORY);
+        if (!next)
+            return FileDescriptor();
+        folder = std::move(next);
+        rest.remove_prefix(cut + 1);
+    }
+    return openNoLinks(folder ? folder.get() : AT_FDCWD, std::string(rest).c_str(), flags);
 }
 
 // The kernel's mount table: each mount's device and folder.
@@ -139,7 +162,7 @@ SystemResult<LocatedFile> LocateByPath(const std::string& path) {
     if (path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size())
         return SystemStatus::FromErrno(EINVAL);
     const std::string folderPath = slash == 0 ? "/" : path.substr(0, slash);
-    const FileDescriptor folder = openNoLinks(AT_FDCWD, folderPath.c_str(), O_RDONLY | O_DIRECTORY);
+    const FileDescriptor folder = openPathNoLinks(folderPath, O_RDONLY | O_DIRECTORY);
     if (!folder)
         return ErrnoStatus();
     SystemResult<FileSystemPlace> place = PlaceOf(folder.get());

@@ -3,6 +3,7 @@
 #include "platform/SystemStatus.h"
 #include "platform/posix/FileDescriptor.h"
 
+#include <optional>
 #include <string>
 
 namespace tavelin::posix {
@@ -13,5 +14,9 @@ SystemResult<std::string> ReadLink(const std::string& link);
 // The absolute POSIX path the descriptor's entry has now, as the kernel
 // knows it; empty when it cannot be told.
 std::string PathOfDescriptor(const FileDescriptor& opened);
+
+// The same for a folder, also where its path is longer than the kernel
+// tells (deeper than PATH_MAX): then found by climbing its parents.
+std::string PathOfFolder(const FileDescriptor& folder);
 
 } // namespace tavelin::posix

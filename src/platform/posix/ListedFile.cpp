@@ -6,6 +6,7 @@
 #include "platform/posix/BtrfsCompression.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/LinkText.h"
+#include "platform/posix/OpenedFolderHandle.h"
 #include "platform/posix/ReadOnlyJournal.h"
 #include "platform/posix/StatxAttributes.h"
 
@@ -68,6 +69,10 @@ struct ListedFile::Handle {
     std::optional<struct statx> openedStatus;
     // What ClearReadOnly gave, until RestoreReadOnly takes it back.
     std::optional<posix::AddedWritePermission> added;
+    // Where it was opened by name: its folder and that name, which tell its
+    // path where the path is too long for the kernel to tell.
+    posix::FileDescriptor folder;
+    std::string name;
 
     SystemResult<struct statx> status() const {
         struct statx result {};
@@ -83,6 +88,19 @@ struct ListedFile::Handle {
         return posix::StatusOf(chmod(procPath().c_str(), mode));
     }
 
+    // The file the entry opened is, if it is the one listed.
+    static SystemResult<Handle> checked(SystemResult<posix::FileDescriptor> entry,
+                                        const FileIdentity& listed);
+
+    // Its absolute path now, for the record of write permission given.
+    std::string path() const {
+        std::string known = posix::PathOfDescriptor(entry);
+        if (!known.empty() || !folder)
+            return known;
+        known = posix::PathOfFolder(folder);
+        return known.empty() ? known : known.append(known.ends_with('/') ? "" : "/").append(name);
+    }
+
     SystemResult<posix::FileDescriptor> reopen(int flags) const {
         posix::FileDescriptor opened(open(procPath().c_str(), flags | O_CLOEXEC | O_NOCTTY));
         if (!opened)
@@ -92,18 +110,38 @@ struct ListedFile::Handle {
 };
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity& listed) {
-    SystemResult<posix::FileDescriptor> entry = posix::OpenAnchored(path, O_PATH | O_NOFOLLOW);
+    SystemResult<Handle> handle =
+        Handle::checked(posix::OpenAnchored(path, O_PATH | O_NOFOLLOW), listed);
+    if (!handle.Succeeded())
+        return handle.Status();
+    return ListedFile(std::make_unique<Handle>(std::move(handle).Value()));
+}
+
+SystemResult<ListedFile> ListedFile::Open(const OpenedFolder& folder, std::string_view name,
+                                          const FileIdentity& listed) {
+    SystemResult<Handle> handle =
+        Handle::checked(posix::OpenBelow(folder, name, O_PATH | O_NOFOLLOW), listed);
+    if (!handle.Succeeded())
+        return handle.Status();
+    handle.Value().folder =
+        posix::FileDescriptor(fcntl(folder.Held().folder.get(), F_DUPFD_CLOEXEC, 0));
+    handle.Value().name = name;
+    return ListedFile(std::make_unique<Handle>(std::move(handle).Value()));
+}
+
+SystemResult<ListedFile::Handle>
+ListedFile::Handle::checked(SystemResult<posix::FileDescriptor> entry, const FileIdentity& listed) {
     if (!entry.Succeeded())
         return entry.Status();
-    auto handle = std::make_unique<Handle>();
-    handle->entry = std::move(entry).Value();
-    const SystemResult<struct statx> status = handle->status();
+    Handle handle;
+    handle.entry = std::move(entry).Value();
+    const SystemResult<struct statx> status = handle.status();
     if (!status.Succeeded())
         return status.Status();
     if (listed.IsKnown() && posix::IdentityFromStatx(status.Value()) != listed)
         return SystemStatus::Failure(kErrorNotTheListedFile);
-    handle->openedStatus = status.Value();
-    return ListedFile(std::move(handle));
+    handle.openedStatus = status.Value();
+    return handle;
 }
 
 ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
@@ -140,8 +178,7 @@ SystemStatus ListedFile::ClearReadOnly() {
     if ((mode & kWriteBits) != 0)
         return {};
     posix::AddedWritePermission change{
-        posix::IdentityFromStatx(status),        0, 0, mode, mode | S_IWUSR,
-        posix::PathOfDescriptor(m_handle->entry)};
+        posix::IdentityFromStatx(status), 0, 0, mode, mode | S_IWUSR, m_handle->path()};
     if (status.stx_mask & STATX_BTIME) {
         change.birthSeconds = status.stx_btime.tv_sec;
         change.birthNanoseconds = status.stx_btime.tv_nsec;

@@ -1,5 +1,6 @@
 #include "platform/DirectorySearch.h"
 
+#include "platform/win32/OpenedFolderHandle.h"
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/Utf16.h"
 
@@ -44,6 +45,10 @@ FolderSnapshot FolderSnapshot::Take(std::string_view, const FindData*) {
     return {};
 }
 
+FolderSnapshot FolderSnapshot::Take(const OpenedFolder&, const FindData*) {
+    return {};
+}
+
 std::optional<FindData> FolderSnapshot::Self() const {
     return std::nullopt;
 }
@@ -83,6 +88,12 @@ SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail, Find
 SystemStatus DirectorySearch::First(std::string_view pattern, SearchDetail detail, FindData& entry,
                                     const FolderSnapshot&, SnapshotUse) {
     return First(pattern, detail, entry);
+}
+
+SystemStatus DirectorySearch::First(const OpenedFolder& folder, std::string_view mask,
+                                    SearchDetail detail, FindData& entry, const FolderSnapshot&,
+                                    SnapshotUse) {
+    return First(folder.Held().text + std::string(mask), detail, entry);
 }
 
 SystemStatus DirectorySearch::Next(FindData& entry) {

@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/win32/CompressionCalls.h"
+#include "platform/win32/OpenedFolderHandle.h"
 #include "platform/win32/Utf16.h"
 
 #include <optional>
@@ -85,6 +86,11 @@ struct ListedFile::Handle {
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity&) {
     return ListedFile(std::make_unique<Handle>(Handle{std::string(path), std::nullopt}));
+}
+
+SystemResult<ListedFile> ListedFile::Open(const OpenedFolder& folder, std::string_view name,
+                                          const FileIdentity& listed) {
+    return Open(folder.Held().text + std::string(name), listed);
 }
 
 ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
