@@ -41,6 +41,7 @@ struct FolderTree::Storage {
     TextArena names;
     mutable std::vector<HeldFolder> held;
     mutable std::uint64_t uses = 0;
+    std::vector<Unsearched> unsearched;
 
     const Folder& at(std::uint32_t index) const {
         if (index >= count)
@@ -163,6 +164,21 @@ void AppendName(std::string& text, std::string_view name) {
         name.remove_prefix(slash + 1);
     }
     text.append(name);
+}
+
+void FolderTree::NoteUnsearched(std::uint32_t folder, std::uint32_t code) {
+    m_storage->unsearched.push_back({folder, code});
+}
+
+std::vector<FolderTree::Unsearched> FolderTree::UnsearchedFolders() const {
+    std::vector<Unsearched> folders = m_storage->unsearched;
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const Unsearched& a, const Unsearched& b) { return a.folder < b.folder; });
+    folders.erase(
+        std::unique(folders.begin(), folders.end(),
+                    [](const Unsearched& a, const Unsearched& b) { return a.folder == b.folder; }),
+        folders.end());
+    return folders;
 }
 
 } // namespace tavelin

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavelin {
 
@@ -42,6 +43,15 @@ public:
     SystemResult<std::shared_ptr<const OpenedFolder>> Open(std::uint32_t folder) const;
     // Closes the folders held open; those opened and in use stay open.
     void LetGoHeld() const noexcept;
+
+    // A folder the listing could not open or search to its end, and why.
+    struct Unsearched {
+        std::uint32_t folder;
+        std::uint32_t code;
+    };
+    void NoteUnsearched(std::uint32_t folder, std::uint32_t code);
+    // Each such folder once, with the first reason noted, in folder order.
+    std::vector<Unsearched> UnsearchedFolders() const;
 
 private:
     struct Storage;

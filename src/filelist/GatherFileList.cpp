@@ -124,14 +124,15 @@ private:
     bool walkFolder(std::uint32_t folder, const FolderSnapshot& snapshot,
                     FolderReadAhead* readAhead) {
         const SystemResult<std::shared_ptr<const OpenedFolder>> opened = m_tree.Open(folder);
-        if (!opened.Succeeded())
+        if (!opened.Succeeded()) {
+            noteIfFailed(folder, opened.Status().Code());
             return true;
+        }
         // Its subfolders' ".." is this folder, as its own "." describes it.
         const std::optional<FindData> self = readAhead ? snapshot.Self() : std::nullopt;
-        for (std::uint32_t code =
-                 SearchFirst(*opened.Value(), "*.*", kWalkSearchAttr, m_entry,
-                             SearchDetail::KindOnly, snapshot, SnapshotUse::AsTaken);
-             code == 0; code = SearchNext(m_entry)) {
+        std::uint32_t code = SearchFirst(*opened.Value(), "*.*", kWalkSearchAttr, m_entry,
+                                         SearchDetail::KindOnly, snapshot, SnapshotUse::AsTaken);
+        for (; code == 0; code = SearchNext(m_entry)) {
             if (!goOn()) {
                 SearchEnd(m_entry);
                 return false;
@@ -142,6 +143,7 @@ private:
                     readAhead->Add(subfolder, self);
             }
         }
+        noteIfFailed(folder, code);
         SearchEnd(m_entry);
         if (readAhead)
             readAhead->Wake();
@@ -159,18 +161,28 @@ private:
         if (m_aborted && !goOn())
             return;
         const SystemResult<std::shared_ptr<const OpenedFolder>> opened = m_tree.Open(folder);
-        if (!opened.Succeeded())
+        if (!opened.Succeeded()) {
+            noteIfFailed(folder, opened.Status().Code());
             return;
-        for (std::uint32_t code =
-                 SearchFirst(*opened.Value(), nameMask, m_searchAttr, m_entry, SearchDetail::Full,
-                             snapshot, SnapshotUse::IfUnchanged);
-             code == 0; code = SearchNext(m_entry)) {
-            if (!goOn())
+        }
+        std::uint32_t code = SearchFirst(*opened.Value(), nameMask, m_searchAttr, m_entry,
+                                         SearchDetail::Full, snapshot, SnapshotUse::IfUnchanged);
+        for (; code == 0; code = SearchNext(m_entry)) {
+            if (!goOn()) {
+                code = 0;
                 break;
+            }
             if (isTaken(m_matchMode, m_attrSet, m_filterFunc, m_entry))
                 add(folder);
         }
+        noteIfFailed(folder, code);
         SearchEnd(m_entry);
+    }
+
+    // A folder left unread or read only in part, for its own error line.
+    void noteIfFailed(std::uint32_t folder, std::uint32_t code) {
+        if (code != 0 && !SearchFoundAll(code))
+            m_tree.NoteUnsearched(folder, code);
     }
 
     bool goOn() {

@@ -139,4 +139,8 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// True for the codes with which a search ends having found all there is:
+// no more entries, none matching, or the folder gone since it was found.
+bool SearchFoundAll(std::uint32_t code) noexcept;
+
 } // namespace tavelin

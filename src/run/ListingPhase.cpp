@@ -4,6 +4,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/SystemError.h"
 #include "run/ListingFunctions.h"
+#include "run/PrintableText.h"
 #include "run/RunLog.h"
 #include "run/RunTexts.h"
 
@@ -21,14 +22,31 @@ void ShowAndLog(RunWindow& window, RunLogLines& FLog, std::string_view caption,
     FLog.AddJoined(caption, status);
 }
 
+// A folder the listing could not search leaves its files unchanged: each
+// gets a line, so that no file is skipped without a word.
+void LogUnsearchedFolders(const TStringList& FileList, RunLogLines& FLog) {
+    std::string path;
+    std::string line;
+    for (const FolderTree::Unsearched& folder : FileList.Folders().UnsearchedFolders()) {
+        path.clear();
+        FileList.Folders().AppendPath(folder.folder, path);
+        line.assign(kFolderError).append(SystemErrorText(folder.code)).append(kLogSeparator);
+        AppendPrintable(line, path);
+        FLog.Add(line);
+    }
+}
+
 } // namespace
 
 bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& window,
                    RunLogLines& FLog) {
     try {
         ShowAndLog(window, FLog, kBuildingFileList, kWaiting);
-        if (GatherFileList(pathMask, kEveryAttribute, FileList, TAttrMatchMode::mmCustom,
-                           kListOptions, "", RunFileFilter, RunStopPoll)) {
+        const bool listed =
+            GatherFileList(pathMask, kEveryAttribute, FileList, TAttrMatchMode::mmCustom,
+                           kListOptions, "", RunFileFilter, RunStopPoll);
+        LogUnsearchedFolders(FileList, FLog);
+        if (listed) {
             return false;
         }
         ShowAndLog(window, FLog, kListingFailed, kWaiting);

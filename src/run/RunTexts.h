@@ -18,6 +18,8 @@ inline constexpr char kCompressing[] = ") Compressing...";
 inline constexpr char kDecompressing[] = ") Decompressing...";
 inline constexpr char kNoAction[] = ") No Action Necessary...";
 inline constexpr char kFileError[] = ") ERROR: ";
+// Before a folder the listing could not search, whose files were not listed.
+inline constexpr char kFolderError[] = "ERROR: Folder not searched: ";
 inline constexpr char kCancelled[] = "Cancelled...";
 inline constexpr char kLaunchingDefragmenter[] = "Launching defragmenter...";
 inline constexpr char kPercentPrefix[] = "Percent of Files Compressed: ";

@@ -1,6 +1,7 @@
 #include "filelist/GatherFileList.h"
 
 #include "platform/FileAttributes.h"
+#include "support/Attacker.h"
 #include "support/BtrfsMount.h"
 #include "support/FileWriting.h"
 #include "support/ProgramFolder.h"
@@ -9,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <grp.h>
 #include <malloc.h>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tavelin {
 namespace {
@@ -135,6 +140,70 @@ TEST(LinuxGatherFileList, MemoryPerEntryDoesNotGrowWithDepth) {
     const std::size_t deepPeak = listingPeak(deep);
     // Ten folders more, and no entry's own cost grows by its depth.
     EXPECT_LT(deepPeak, flatPeak + kFolders * 64) << "flat " << flatPeak << ", deep " << deepPeak;
+}
+
+// Lists the folder's tree as the attacker's user would, in a child process
+// that gives up root: the files it lists, then each folder it could not
+// search, with the reason.
+std::string ListAsUnprivileged(const fs::path& top) {
+    int output[2];
+    if (pipe(output) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(output[0]);
+        std::string report;
+        if (setgroups(0, nullptr) != 0 ||
+            setresgid(test::kAttackerGroup, test::kAttackerGroup, test::kAttackerGroup) != 0 ||
+            setresuid(test::kAttackerUser, test::kAttackerUser, test::kAttackerUser) != 0) {
+            report = "could not give up root";
+        } else {
+            const test::ProgramFolder folder(top);
+            TStringList list;
+            GatherFileList(folder.text() + "*", 0, list, TAttrMatchMode::mmCustom, kRunOptions, "",
+                           filesOnly, nullptr);
+            for (const std::string& text : textSet(list))
+                report += text.substr(folder.text().size()) + "\n";
+            for (const FolderTree::Unsearched& unsearched : list.Folders().UnsearchedFolders()) {
+                std::string path;
+                list.Folders().AppendPath(unsearched.folder, path);
+                report += "unsearched " + path.substr(folder.text().size()) + " " +
+                          std::to_string(unsearched.code) + "\n";
+            }
+        }
+        const bool written =
+            write(output[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        _exit(written ? 0 : 1);
+    }
+    close(output[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<std::size_t>(got));
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return report;
+}
+
+TEST(LinuxGatherFileList, FolderThatCannotBeSearchedIsNotedWithItsReason) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the listing's user is changed, which needs root";
+    const test::TempDir scratch;
+    const fs::path top = scratch.path() / "top";
+    for (const char* folder : {"open", "closed", "empty"})
+        fs::create_directories(top / folder);
+    test::WriteFile(top / "open" / "seen.txt", "");
+    test::WriteFile(top / "closed" / "hidden.txt", "");
+    test::LetAttackerReach(top / "open" / "seen.txt");
+    fs::permissions(top, fs::perms(0755));
+    fs::permissions(top / "open", fs::perms(0755));
+    fs::permissions(top / "empty", fs::perms(0755));
+    fs::permissions(top / "closed", fs::perms(0700));
+    EXPECT_EQ(ListAsUnprivileged(top), "open\\seen.txt\n"
+                                       "unsearched closed\\ " +
+                                           std::to_string(EACCES) + "\n");
 }
 
 } // namespace

@@ -513,4 +513,8 @@ SystemStatus DirectorySearch::State::describe(unsigned char kind, const char* na
     return {};
 }
 
+bool SearchFoundAll(std::uint32_t code) noexcept {
+    return code == ENOENT;
+}
+
 } // namespace tavelin

@@ -111,4 +111,9 @@ void DirectorySearch::Close() noexcept {
         m_state->search.reset();
 }
 
+bool SearchFoundAll(std::uint32_t code) noexcept {
+    return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND ||
+           code == ERROR_PATH_NOT_FOUND;
+}
+
 } // namespace tavelin
