@@ -19,6 +19,17 @@ std::uint32_t deliverEntry(TSearchRec& record) {
     return 0;
 }
 
+// The first entry of a search opened with status first; the search is
+// closed when there is none.
+std::uint32_t firstDelivered(TSearchRec& record, SystemStatus first) {
+    if (first.Failed())
+        return first.Code();
+    const std::uint32_t code = deliverEntry(record);
+    if (code != 0)
+        SearchEnd(record);
+    return code;
+}
+
 } // namespace
 
 std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
@@ -30,28 +41,16 @@ std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSe
 std::uint32_t SearchFirst(std::string_view pattern, std::int32_t searchAttr, TSearchRec& record,
                           SearchDetail detail, const FolderSnapshot& snapshot, SnapshotUse use) {
     record.ExcludeMask = ~static_cast<std::uint32_t>(searchAttr) & kSkippableBits;
-    if (const SystemStatus first =
-            record.SearchHandle.First(pattern, detail, record.SystemData, snapshot, use);
-        first.Failed())
-        return first.Code();
-    const std::uint32_t code = deliverEntry(record);
-    if (code != 0)
-        SearchEnd(record);
-    return code;
+    return firstDelivered(
+        record, record.SearchHandle.First(pattern, detail, record.SystemData, snapshot, use));
 }
 
 std::uint32_t SearchFirst(const OpenedFolder& folder, std::string_view mask,
                           std::int32_t searchAttr, TSearchRec& record, SearchDetail detail,
                           const FolderSnapshot& snapshot, SnapshotUse use) {
     record.ExcludeMask = ~static_cast<std::uint32_t>(searchAttr) & kSkippableBits;
-    if (const SystemStatus first =
-            record.SearchHandle.First(folder, mask, detail, record.SystemData, snapshot, use);
-        first.Failed())
-        return first.Code();
-    const std::uint32_t code = deliverEntry(record);
-    if (code != 0)
-        SearchEnd(record);
-    return code;
+    return firstDelivered(
+        record, record.SearchHandle.First(folder, mask, detail, record.SystemData, snapshot, use));
 }
 
 std::uint32_t SearchNext(TSearchRec& record) {

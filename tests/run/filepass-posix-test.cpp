@@ -196,26 +196,6 @@ TEST_F(FilePassOnBtrfs, FilesWhoseEndMovesAreChangedOrLeftForTheNextRunAsTheyWer
     }
 }
 
-// Writes data that does not compress to the file, up to the given size or
-// until the file system is full.
-void WriteNoise(const fs::path& file, std::uint64_t upTo) {
-    std::mt19937_64 random(7);
-    std::string noise(1 << 20, '\0');
-    for (char& byte : noise)
-        byte = static_cast<char>(random());
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << file;
-    for (std::uint64_t written = 0; written < upTo;) {
-        const ssize_t count =
-            write(fd, noise.data(), std::min<std::uint64_t>(noise.size(), upTo - written));
-        if (count <= 0)
-            break;
-        written += static_cast<std::uint64_t>(count);
-    }
-    fsync(fd);
-    close(fd);
-}
-
 // A young compressed file with more data than the disk has room for is not
 // decompressed at all: its line says so, it stays compressed and marked with
 // its bytes, and the run goes on to decompress the next file, which fits.
@@ -233,8 +213,8 @@ TEST_F(FilePassOnFullBtrfs, FileWithoutRoomToDecompressIsLeftCompressedAndTheRun
     const std::string largeDigest = test::Sha256Uncached(btrfs->path() / "large");
     // Room for the small file and for half of the large one.
     const fs::path room = btrfs->path() / "room";
-    ASSERT_NO_FATAL_FAILURE(WriteNoise(room, kLargeBytes / 2));
-    ASSERT_NO_FATAL_FAILURE(WriteNoise(btrfs->path() / "fill", UINT64_MAX));
+    ASSERT_NO_FATAL_FAILURE(test::WriteNoise(room, kLargeBytes / 2));
+    ASSERT_NO_FATAL_FAILURE(test::WriteNoise(btrfs->path() / "fill", UINT64_MAX));
     fs::remove(room);
     sync();
 

@@ -200,26 +200,6 @@ bool IsMarkedCompressed(const fs::path& entry) {
     return posix::AttributeWordFromStatx(status, entry.filename().string()) & faCompressed;
 }
 
-// Writes data that does not compress to the file, up to the given size or
-// until the file system is full.
-void WriteNoise(const fs::path& file, std::uint64_t upTo) {
-    std::mt19937_64 random(7);
-    std::string noise(1 << 20, '\0');
-    for (char& byte : noise)
-        byte = static_cast<char>(random());
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << file;
-    for (std::uint64_t written = 0; written < upTo;) {
-        const ssize_t count =
-            write(fd, noise.data(), std::min<std::uint64_t>(noise.size(), upTo - written));
-        if (count <= 0)
-            break;
-        written += static_cast<std::uint64_t>(count);
-    }
-    fsync(fd);
-    close(fd);
-}
-
 // Young compressed files on a file system with room for two and a half of
 // them decompressed. Each file the run could not decompress has its error
 // line, for lack of room or, where btrfs found less room than it reported,
@@ -243,8 +223,8 @@ TEST(RunEndToEnd, DecompressionShortOfSpaceFailsAndLeavesTheFileCompressedAndMar
     }
     // Room for some of the files, once the rest of the space is taken.
     const fs::path room = btrfs->path() / "room";
-    ASSERT_NO_FATAL_FAILURE(WriteNoise(room, 5 * kFileBytes / 2));
-    ASSERT_NO_FATAL_FAILURE(WriteNoise(btrfs->path() / "fill", UINT64_MAX));
+    ASSERT_NO_FATAL_FAILURE(test::WriteNoise(room, 5 * kFileBytes / 2));
+    ASSERT_NO_FATAL_FAILURE(test::WriteNoise(btrfs->path() / "fill", UINT64_MAX));
     fs::remove(room);
     sync();
 

@@ -2,10 +2,13 @@
 
 #include "RunCollectingOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <string>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -118,6 +121,26 @@ std::unique_ptr<BtrfsMount> BtrfsMount::Create(const std::string& mountOptions,
 
 bool MountsAreRequired() {
     return std::getenv("CI") != nullptr;
+}
+
+// Writes data that does not compress to the file, up to the given size or
+// until the file system is full.
+void WriteNoise(const std::filesystem::path& file, std::uint64_t upTo) {
+    std::mt19937_64 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << file;
+    for (std::uint64_t written = 0; written < upTo;) {
+        const ssize_t count =
+            write(fd, noise.data(), std::min<std::uint64_t>(noise.size(), upTo - written));
+        if (count <= 0)
+            break;
+        written += static_cast<std::uint64_t>(count);
+    }
+    fsync(fd);
+    close(fd);
 }
 
 } // namespace tavelin::test

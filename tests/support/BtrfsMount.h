@@ -12,6 +12,10 @@
 
 namespace tavelin::test {
 
+// Writes data that does not compress to the file, up to the given size or
+// until its file system is full.
+void WriteNoise(const std::filesystem::path& file, std::uint64_t upTo);
+
 inline constexpr std::uint64_t kDefaultImageBytes = 300ull * 1000 * 1000;
 
 // A small file system mounted in a temporary folder for one test or suite: a

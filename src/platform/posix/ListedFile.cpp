@@ -81,6 +81,17 @@ struct ListedFile::Handle {
         return result;
     }
 
+    // The status now, before a change of mode, which the opened status no
+    // longer describes after it.
+    SystemResult<struct statx> statusForModeChange() {
+        openedStatus.reset();
+        SystemResult<struct statx> current = status();
+        // Linux keeps no permission bits of its own for a symbolic link.
+        if (current.Succeeded() && S_ISLNK(current.Value().stx_mode))
+            return SystemStatus::FromErrno(ELOOP);
+        return current;
+    }
+
     // The kernel resolves this name to the very inode the descriptor holds.
     std::string procPath() const { return "/proc/self/fd/" + std::to_string(entry.get()); }
 
@@ -151,15 +162,10 @@ ListedFile::ListedFile(ListedFile&&) noexcept = default;
 ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
 SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
-    m_handle->openedStatus.reset();
-    const SystemResult<struct statx> current = m_handle->status();
+    const SystemResult<struct statx> current = m_handle->statusForModeChange();
     if (!current.Succeeded())
         return current.Status();
-    const struct statx& status = current.Value();
-    // Linux keeps no permission bits of its own for a symbolic link.
-    if (S_ISLNK(status.stx_mode))
-        return SystemStatus::FromErrno(ELOOP);
-    const mode_t mode = status.stx_mode & kPermissionBits;
+    const mode_t mode = current.Value().stx_mode & kPermissionBits;
     const mode_t wanted = (attributes & faReadOnly)  ? mode & ~kWriteBits
                           : (mode & kWriteBits) != 0 ? mode
                                                      : mode | S_IWUSR;
@@ -167,13 +173,10 @@ SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
 }
 
 SystemStatus ListedFile::ClearReadOnly() {
-    m_handle->openedStatus.reset();
-    const SystemResult<struct statx> current = m_handle->status();
+    const SystemResult<struct statx> current = m_handle->statusForModeChange();
     if (!current.Succeeded())
         return current.Status();
     const struct statx& status = current.Value();
-    if (S_ISLNK(status.stx_mode))
-        return SystemStatus::FromErrno(ELOOP);
     const mode_t mode = status.stx_mode & kPermissionBits;
     if ((mode & kWriteBits) != 0)
         return {};
