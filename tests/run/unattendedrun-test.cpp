@@ -34,12 +34,15 @@ constexpr char kPreviousLog[] = "the previous run's log\r\n";
 constexpr char kLogPath[] = "C:\\opt\\tavelin\\Tavelin.log";
 
 // A small memory file system mounted at the folder while the object lives,
-// filled to the last byte once the files that must be there are in it.
+// filled to the last byte once the files that must be there are in it: room
+// for the program (larger built with the sanitizers) and its previous log.
 class FullFolder {
 public:
     explicit FullFolder(const fs::path& folder) : m_folder(folder) {
         fs::create_directories(folder);
-        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m") == 0;
+        const std::uintmax_t size = fs::file_size(TAVELIN_EXECUTABLE) + (4u << 20);
+        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                          ("size=" + std::to_string(size)).c_str()) == 0;
     }
     ~FullFolder() {
         if (m_mounted)
