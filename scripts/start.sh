@@ -20,7 +20,8 @@ same file system, 90 days, compress, decompress and defragment on):
     $program /autorun
 
 It then needs no display, writes Tavelin.log next to the executable and ends
-with exit code 0. See "Unattended runs" in README.md for cron and systemd.
+with exit code 0 (1 when its log could not be saved). See "Unattended runs"
+in README.md for cron and systemd.
 EOF_TEXT
   exit 0
 fi
