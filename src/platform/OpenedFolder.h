@@ -11,7 +11,8 @@ namespace tavelin {
 // reached from its parent by name: on Linux through the parent's descriptor,
 // following no symbolic link and never out of the PathAnchor's folder, so no
 // path text is ever resolved whole and a tree may be as deep as it likes; on
-// Windows by the folder's path text.
+// Windows through the parent's handle, opening no reparse point and nothing
+// that resolves out of the folder first opened by its text.
 class OpenedFolder {
 public:
     // The folder a folder text names (PathDirPart of a pattern: empty is the

@@ -3,7 +3,7 @@
 namespace tavelin::win32 {
 
 CompressionCalls SystemCompressionCalls() noexcept {
-    return {CreateFileW, DeviceIoControl, CloseHandle, GetLastError};
+    return {ReOpenFile, DeviceIoControl, CloseHandle, GetLastError};
 }
 
 CompressionCalls g_compressionCalls = SystemCompressionCalls();

@@ -4,13 +4,12 @@
 
 namespace tavelin::win32 {
 
-// The system calls through which NtfsSetFileCompression opens, changes and
-// closes a file, in one table so that a test can watch the sequence: the real
-// file systems here cannot compress.
+// The system calls through which a listed file's compression is set: the
+// file, checked through a handle of its own, opened again for reading and
+// writing, changed and closed; in one table so that a test can watch the
+// sequence: the real file systems here cannot compress.
 struct CompressionCalls {
-    HANDLE(WINAPI* createFile)
-    (LPCWSTR fileName, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
-     DWORD disposition, DWORD flags, HANDLE templateFile);
+    HANDLE(WINAPI* reOpenFile)(HANDLE original, DWORD access, DWORD sharing, DWORD flags);
     BOOL(WINAPI* deviceIoControl)
     (HANDLE device, DWORD controlCode, LPVOID input, DWORD inputBytes, LPVOID output,
      DWORD outputBytes, LPDWORD bytesReturned, LPOVERLAPPED overlapped);

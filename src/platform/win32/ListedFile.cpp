@@ -1,13 +1,17 @@
 #include "platform/ListedFile.h"
 
 #include "platform/FileAttributes.h"
-#include "platform/FileSystem.h"
+#include "platform/ProgramErrors.h"
 #include "platform/win32/CompressionCalls.h"
+#include "platform/win32/FolderAnchor.h"
+#include "platform/win32/HandleBelow.h"
 #include "platform/win32/OpenedFolderHandle.h"
+#include "platform/win32/ReadOnlyJournal.h"
 #include "platform/win32/Utf16.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <windows.h>
 #include <winioctl.h>
 
@@ -52,45 +56,127 @@ private:
     HANDLE m_handle;
 };
 
-// Each code is read right after its call, so that closing the file cannot
-// replace it.
-SystemStatus setCompression(std::string_view fileName, CompressionState state) {
-    const win32::CompressionCalls calls = win32::g_compressionCalls;
-    std::optional<USHORT> format = formatCode(state);
-    if (!format)
-        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
-    const std::optional<std::wstring> path = win32::SystemPathText(fileName);
-    if (!path)
-        return SystemStatus::Failure(ERROR_INVALID_NAME);
-    const HANDLE handle = calls.createFile(path->c_str(), GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return SystemStatus::Failure(calls.getLastError());
-    const OpenedFile file(calls, handle);
-    DWORD bytesReturned = 0;
-    if (!calls.deviceIoControl(file.get(), FSCTL_SET_COMPRESSION, &*format, sizeof *format, nullptr,
-                               0, &bytesReturned, nullptr))
-        return SystemStatus::Failure(calls.getLastError());
-    return {};
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The entry itself, a reparse point too, and a folder as well as a file, so
+// that what is found at the name can be told and refused.
+constexpr DWORD kEntryFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+
+struct Described {
+    std::uint32_t attributes = 0;
+    FileIdentity identity;
+};
+
+SystemResult<Described> describe(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information))
+        return SystemStatus::Failure(GetLastError());
+    return Described{information.dwFileAttributes,
+                     {information.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                          information.nFileIndexLow}};
 }
 
 } // namespace
 
-// Windows reaches the listed file by its path, as the program always has: its
-// directory search reports no identity to check it against.
+// The listed file, held open for its attributes alone: every step acts on
+// that very file through this handle, or through one opened again from it.
 struct ListedFile::Handle {
+    win32::KernelHandle file;
+    FileIdentity identity;
+    std::uint32_t openedAttributes = 0;
+    // Its path text, for the record of a read-only attribute cleared.
     std::string path;
     // The attribute word ClearReadOnly left, until RestoreReadOnly.
     std::optional<std::uint32_t> clearedTo;
+
+    // The file it opened, if that is the one listed and no reparse point.
+    static SystemResult<Handle> checked(win32::KernelHandle file, const FileIdentity& listed,
+                                        std::string path);
+
+    SystemResult<std::uint32_t> attributes() const {
+        const SystemResult<Described> now = describe(file.get());
+        if (!now.Succeeded())
+            return now.Status();
+        return now.Value().attributes;
+    }
+
+    SystemStatus setAttributes(std::uint32_t attributes) const {
+        const win32::KernelHandle writer(
+            ReOpenFile(file.get(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                       kShareAll, kEntryFlags));
+        if (!writer)
+            return SystemStatus::Failure(GetLastError());
+        // Times of zero stay as they are; so would attributes of zero, which
+        // as SetFileAttributesW takes them mean "normal".
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes | FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(writer.get(), FileBasicInfo, &basic, sizeof basic))
+            return SystemStatus::Failure(GetLastError());
+        return {};
+    }
 };
 
-SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity&) {
-    return ListedFile(std::make_unique<Handle>(Handle{std::string(path), std::nullopt}));
+SystemResult<ListedFile::Handle> ListedFile::Handle::checked(win32::KernelHandle file,
+                                                             const FileIdentity& listed,
+                                                             std::string path) {
+    const SystemResult<Described> described = describe(file.get());
+    if (!described.Succeeded())
+        return described.Status();
+    // A link is never acted on through: as on Linux, it fails.
+    if (described.Value().attributes & faReparsePoint)
+        return SystemStatus::Failure(win32::kErrorLinkRefused);
+    if (listed.IsKnown() && described.Value().identity != listed)
+        return SystemStatus::Failure(kErrorNotTheListedFile);
+    // A folder put at the listed file's name gets the code a folder always gets.
+    if (described.Value().attributes & faDirectory)
+        return SystemStatus::Failure(kErrorFolderCompression);
+    Handle handle;
+    handle.file = std::move(file);
+    handle.identity = described.Value().identity;
+    handle.openedAttributes = described.Value().attributes;
+    handle.path = std::move(path);
+    return handle;
+}
+
+SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity& listed) {
+    // Below the run's folder, the file is reached from it, name by name.
+    if (const std::optional<std::vector<std::string>> names = win32::NamesBelowAnchor(path);
+        names && !names->empty()) {
+        const std::size_t nameStart = path.find_last_of('\\') + 1;
+        const SystemResult<OpenedFolder> folder =
+            OpenedFolder::Open(path.substr(0, nameStart == 0 ? 0 : nameStart));
+        if (!folder.Succeeded())
+            return folder.Status();
+        return Open(folder.Value(), names->back(), listed);
+    }
+    const std::optional<std::wstring> text = win32::SystemPathText(path);
+    if (!text)
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
+    win32::KernelHandle file(CreateFileW(text->c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                         kShareAll, nullptr, OPEN_EXISTING, kEntryFlags, nullptr));
+    if (!file)
+        return SystemStatus::Failure(GetLastError());
+    SystemResult<Handle> handle = Handle::checked(std::move(file), listed, std::string(path));
+    if (!handle.Succeeded())
+        return handle.Status();
+    return ListedFile(std::make_unique<Handle>(std::move(handle).Value()));
 }
 
 SystemResult<ListedFile> ListedFile::Open(const OpenedFolder& folder, std::string_view name,
                                           const FileIdentity& listed) {
-    return Open(folder.Held().text + std::string(name), listed);
+    SystemResult<win32::KernelHandle> file = win32::OpenBelow(
+        folder.Held().folder.get(), win32::Utf16FromUtf8(name), FILE_READ_ATTRIBUTES, 0);
+    if (!file.Succeeded())
+        return file.Status();
+    // Under Wine, which follows a link of the host's whatever it is asked, a
+    // file that resolves out of the run's folder is refused as a link is.
+    if (!win32::LiesBelow(win32::FinalPath(file.Value().get()), *folder.Held().bound))
+        return SystemStatus::Failure(win32::kErrorLinkRefused);
+    SystemResult<Handle> handle =
+        Handle::checked(std::move(file).Value(), listed, folder.Held().text + std::string(name));
+    if (!handle.Succeeded())
+        return handle.Status();
+    return ListedFile(std::make_unique<Handle>(std::move(handle).Value()));
 }
 
 ListedFile::ListedFile(std::unique_ptr<Handle> handle) noexcept : m_handle(std::move(handle)) {}
@@ -100,19 +186,24 @@ ListedFile::ListedFile(ListedFile&&) noexcept = default;
 ListedFile& ListedFile::operator=(ListedFile&&) noexcept = default;
 
 SystemStatus ListedFile::SetAttributes(std::uint32_t attributes) {
-    return SetFileAttributeWord(m_handle->path, attributes);
+    return m_handle->setAttributes(attributes);
 }
 
 SystemStatus ListedFile::ClearReadOnly() {
-    const SystemResult<std::uint32_t> current = FileAttributeWord(m_handle->path);
+    const SystemResult<std::uint32_t> current = m_handle->attributes();
     if (!current.Succeeded())
         return current.Status();
     if (!(current.Value() & faReadOnly))
         return {};
     const std::uint32_t cleared = current.Value() & ~faReadOnly;
-    if (const SystemStatus changed = SetFileAttributeWord(m_handle->path, cleared);
-        changed.Failed())
+    if (const SystemStatus recorded = win32::RecordClearedReadOnly(
+            {m_handle->identity, current.Value(), cleared, m_handle->path});
+        recorded.Failed())
+        return recorded;
+    if (const SystemStatus changed = m_handle->setAttributes(cleared); changed.Failed()) {
+        win32::ForgetClearedReadOnly(m_handle->identity);
         return changed;
+    }
     m_handle->clearedTo = cleared;
     return {};
 }
@@ -122,21 +213,40 @@ SystemStatus ListedFile::RestoreReadOnly() {
         return {};
     const std::uint32_t cleared = *m_handle->clearedTo;
     m_handle->clearedTo.reset();
-    const SystemResult<std::uint32_t> current = FileAttributeWord(m_handle->path);
+    const SystemResult<std::uint32_t> current = m_handle->attributes();
     if (!current.Succeeded())
         return current.Status();
     // Attributes set by someone else since the clear stand.
-    if (current.Value() != cleared)
-        return {};
-    return SetFileAttributeWord(m_handle->path, cleared | faReadOnly);
+    if (current.Value() == cleared) {
+        if (const SystemStatus changed = m_handle->setAttributes(cleared | faReadOnly);
+            changed.Failed())
+            return changed;
+    }
+    win32::ForgetClearedReadOnly(m_handle->identity);
+    return {};
 }
 
+// Each code is read right after its call, so that closing the file cannot
+// replace it.
 SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom&) {
-    // A folder put at the listed file's path since it was listed is refused
-    // before the file system is asked, with the code a folder always gets.
-    if (IsExistingDirectory(m_handle->path))
+    if (m_handle->openedAttributes & faDirectory)
         return SystemStatus::Failure(kErrorFolderCompression);
-    return setCompression(m_handle->path, state);
+    const std::optional<USHORT> format = formatCode(state);
+    if (!format)
+        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
+    const win32::CompressionCalls calls = win32::g_compressionCalls;
+    // The data are opened through the checked handle, so it is that very
+    // file whatever happened to its name; no link is followed from it.
+    const HANDLE handle = calls.reOpenFile(m_handle->file.get(), GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE)
+        return SystemStatus::Failure(calls.getLastError());
+    const OpenedFile file(calls, handle);
+    DWORD bytesReturned = 0;
+    if (!calls.deviceIoControl(file.get(), FSCTL_SET_COMPRESSION, const_cast<USHORT*>(&*format),
+                               sizeof *format, nullptr, 0, &bytesReturned, nullptr))
+        return SystemStatus::Failure(calls.getLastError());
+    return {};
 }
 
 } // namespace tavelin

@@ -27,10 +27,37 @@ std::string Utf8FromUtf16(std::wstring_view text) {
     return narrow;
 }
 
+namespace {
+
+std::wstring fullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+} // namespace
+
 std::optional<std::wstring> SystemPathText(std::string_view programPath) {
     if (programPath.find('\0') != std::string_view::npos)
         return std::nullopt;
-    return Utf16FromUtf8(programPath);
+    std::wstring path = Utf16FromUtf8(programPath);
+    if (path.empty())
+        return path;
+    const std::wstring full = fullPath(path);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    if (full.size() > 2 && full.starts_with(L"\\\\") && full[2] != L'?' && full[2] != L'.')
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return path;
 }
 
 } // namespace tavelin::win32

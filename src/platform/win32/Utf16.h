@@ -14,9 +14,13 @@ std::wstring Utf16FromUtf8(std::string_view text);
 // UTF-16 from the system as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8FromUtf16(std::wstring_view text);
 
-// A program-syntax path for the system's wide calls: empty when it holds a
-// zero character, which would end the system's text early and so name
-// another entry.
+// A program-syntax path for the system's wide calls: the full path in the
+// \\?\ form (\\?\UNC\ for \\server\share), which lifts the 260-character
+// limit, made after the system's usual normalisation (relative parts, "."
+// and "..", trailing dots and spaces), which that form turns off. A path the
+// system cannot make full, or a device's, is left as given. Empty when it
+// holds a zero character, which would end the system's text early and so
+// name another entry.
 std::optional<std::wstring> SystemPathText(std::string_view programPath);
 
 } // namespace tavelin::win32

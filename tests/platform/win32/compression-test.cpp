@@ -30,13 +30,10 @@ constexpr DWORD kDirectoryNotSupported = 336;
 // which answer as a test scripts them.
 struct RecordedCalls {
     std::vector<std::string> sequence;
-    std::wstring fileName;
+    HANDLE original = nullptr;
     DWORD access = 0;
     DWORD sharing = 0;
-    bool securityGiven = false;
-    DWORD disposition = 0;
     DWORD flags = 0;
-    bool templateGiven = false;
     HANDLE controlledHandle = nullptr;
     DWORD controlCode = 0;
     std::vector<BYTE> input;
@@ -56,17 +53,12 @@ struct RecordedCalls {
 RecordedCalls g_calls;
 const HANDLE kOpenedHandle = reinterpret_cast<HANDLE>(0x4711);
 
-HANDLE WINAPI recordCreateFile(LPCWSTR fileName, DWORD access, DWORD sharing,
-                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                               HANDLE templateFile) {
-    g_calls.sequence.push_back("CreateFileW");
-    g_calls.fileName = fileName;
+HANDLE WINAPI recordReOpenFile(HANDLE original, DWORD access, DWORD sharing, DWORD flags) {
+    g_calls.sequence.push_back("ReOpenFile");
+    g_calls.original = original;
     g_calls.access = access;
     g_calls.sharing = sharing;
-    g_calls.securityGiven = security != nullptr;
-    g_calls.disposition = disposition;
     g_calls.flags = flags;
-    g_calls.templateGiven = templateFile != nullptr;
     if (g_calls.openError != 0) {
         g_calls.lastError = g_calls.openError;
         return INVALID_HANDLE_VALUE;
@@ -111,22 +103,27 @@ DWORD WINAPI recordGetLastError() {
 class CompressionCallsDouble : public ::testing::Test {
 protected:
     CompressionCallsDouble() {
+        test::WriteFile(m_root.path() / L"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1.txt", "data");
         g_calls = {};
-        win32::g_compressionCalls = {recordCreateFile, recordDeviceIoControl, recordCloseHandle,
+        win32::g_compressionCalls = {recordReOpenFile, recordDeviceIoControl, recordCloseHandle,
                                      recordGetLastError};
     }
     ~CompressionCallsDouble() override {
         win32::g_compressionCalls = win32::SystemCompressionCalls();
     }
 
-    // A path outside any folder that exists, so the folder test lets it pass.
+    // A real file, which the compression opens and checks before it asks
+    // for its data.
+    const test::TempDir m_root;
+    const test::ProgramFolder m_folder{m_root.path()};
     const std::string m_fileName =
-        "C:\\nowhere\\\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1.txt";
+        m_folder.text() + "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1.txt";
 };
 
 using Sequence = std::vector<std::string>;
 
-TEST_F(CompressionCallsDouble, OpensForReadingAndWritingSharingReadAndSendsTheTwoByteFormat) {
+TEST_F(CompressionCallsDouble,
+       OpensTheCheckedFileAgainForReadingAndWritingSharingReadAndSendsTheTwoByteFormat) {
     const struct {
         CompressionState state;
         std::vector<BYTE> formatCode;
@@ -139,14 +136,12 @@ TEST_F(CompressionCallsDouble, OpensForReadingAndWritingSharingReadAndSendsTheTw
         SCOPED_TRACE(static_cast<int>(c.state));
         g_calls = {};
         NtfsSetFileCompression(m_fileName, c.state);
-        EXPECT_EQ(g_calls.sequence, (Sequence{"CreateFileW", "DeviceIoControl", "CloseHandle"}));
-        EXPECT_EQ(g_calls.fileName, L"C:\\nowhere\\\u0395\u03bb\u03bb\u03ac\u03b4\u03b1.txt");
+        EXPECT_EQ(g_calls.sequence, (Sequence{"ReOpenFile", "DeviceIoControl", "CloseHandle"}));
+        EXPECT_NE(g_calls.original, nullptr);
+        EXPECT_NE(g_calls.original, INVALID_HANDLE_VALUE);
         EXPECT_EQ(g_calls.access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
         EXPECT_EQ(g_calls.sharing, static_cast<DWORD>(FILE_SHARE_READ));
-        EXPECT_FALSE(g_calls.securityGiven);
-        EXPECT_EQ(g_calls.disposition, static_cast<DWORD>(OPEN_EXISTING));
-        EXPECT_EQ(g_calls.flags, 0u);
-        EXPECT_FALSE(g_calls.templateGiven);
+        EXPECT_EQ(g_calls.flags, static_cast<DWORD>(FILE_FLAG_OPEN_REPARSE_POINT));
         EXPECT_EQ(g_calls.controlledHandle, kOpenedHandle);
         EXPECT_EQ(g_calls.controlCode, 0x9C040u);
         EXPECT_EQ(g_calls.input, c.formatCode);
@@ -168,7 +163,7 @@ TEST_F(CompressionCallsDouble, FailedControlStillClosesAndKeepsItsCode) {
         EXPECT_EQ(error.ErrorCode(), static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED));
     }
     EXPECT_EQ(g_calls.sequence,
-              (Sequence{"CreateFileW", "DeviceIoControl", "GetLastError", "CloseHandle"}));
+              (Sequence{"ReOpenFile", "DeviceIoControl", "GetLastError", "CloseHandle"}));
     EXPECT_EQ(g_calls.closedHandle, kOpenedHandle);
     EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED));
 }
@@ -177,15 +172,13 @@ TEST_F(CompressionCallsDouble, FailedOpenClosesNothingAndKeepsItsCode) {
     g_calls.openError = ERROR_ACCESS_DENIED;
     SetLastSystemError(0);
     EXPECT_THROW(NtfsSetFileCompression(m_fileName, CompressionState::Default), EOSError);
-    EXPECT_EQ(g_calls.sequence, (Sequence{"CreateFileW", "GetLastError"}));
+    EXPECT_EQ(g_calls.sequence, (Sequence{"ReOpenFile", "GetLastError"}));
     EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(CompressionCallsDouble, FolderOrAZeroCharacterOpensNothing) {
-    const test::TempDir root;
-    const test::ProgramFolder folder(root.path());
     try {
-        NtfsSetFileCompression(folder.text(), CompressionState::Default);
+        NtfsSetFileCompression(m_folder.text(), CompressionState::Default);
         ADD_FAILURE() << "no error";
     } catch (const EJclInvalidArgument& error) {
         EXPECT_STREQ(error.what(), "NtfsSetFileCompression: Invalid argument <FileName>");
