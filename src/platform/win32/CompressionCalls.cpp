@@ -3,7 +3,7 @@
 namespace tavelin::win32 {
 
 CompressionCalls SystemCompressionCalls() noexcept {
-    return {ReOpenFile, DeviceIoControl, CloseHandle, GetLastError};
+    return {ReOpenFile, SameFile, DeviceIoControl, CloseHandle, GetLastError};
 }
 
 CompressionCalls g_compressionCalls = SystemCompressionCalls();

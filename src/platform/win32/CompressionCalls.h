@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win32/HandleBelow.h"
+
 #include <windows.h>
 
 namespace tavelin::win32 {
@@ -10,6 +12,8 @@ namespace tavelin::win32 {
 // sequence: the real file systems here cannot compress.
 struct CompressionCalls {
     HANDLE(WINAPI* reOpenFile)(HANDLE original, DWORD access, DWORD sharing, DWORD flags);
+    // Whether the handle opened again is still the checked file (HandleBelow.h).
+    bool (*sameFile)(HANDLE reopened, HANDLE original);
     BOOL(WINAPI* deviceIoControl)
     (HANDLE device, DWORD controlCode, LPVOID input, DWORD inputBytes, LPVOID output,
      DWORD outputBytes, LPDWORD bytesReturned, LPOVERLAPPED overlapped);

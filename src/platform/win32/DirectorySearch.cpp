@@ -36,7 +36,11 @@ bool isDotOrDotDot(std::wstring_view name) {
 // The search opens the folder anew for its own handle: the file system keeps
 // the mask of a handle's first search for every later one.
 SystemResult<win32::KernelHandle> searchHandleOf(HANDLE folder) {
-    return win32::OpenBelow(folder, L"", FILE_LIST_DIRECTORY, kDirectoryFile);
+    SystemResult<win32::KernelHandle> opened =
+        win32::OpenBelow(folder, L"", FILE_LIST_DIRECTORY, kDirectoryFile);
+    if (opened.Succeeded() && !win32::SameFile(opened.Value().get(), folder))
+        return SystemStatus::Failure(win32::kErrorLinkRefused);
+    return opened;
 }
 
 } // namespace

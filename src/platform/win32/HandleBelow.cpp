@@ -6,9 +6,9 @@ namespace tavelin::win32 {
 
 namespace {
 
-constexpr ULONG kOpenReparsePoint = 0x00200000;     // FILE_OPEN_REPARSE_POINT
-constexpr ULONG kOpenForBackupIntent = 0x00004000;  // FILE_OPEN_FOR_BACKUP_INTENT
-constexpr ULONG kSynchronousIo = 0x00000020;        // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kOpenReparsePoint = 0x00200000;    // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kOpenForBackupIntent = 0x00004000; // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kSynchronousIo = 0x00000020;       // FILE_SYNCHRONOUS_IO_NONALERT
 
 } // namespace
 
@@ -38,8 +38,8 @@ SystemResult<KernelHandle> OpenBelow(HANDLE folder, std::wstring_view name, ACCE
 std::wstring FinalPath(HANDLE entry) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(entry, path.data(),
-                                                       static_cast<DWORD>(path.size()), 0);
+        const DWORD length =
+            GetFinalPathNameByHandleW(entry, path.data(), static_cast<DWORD>(path.size()), 0);
         if (length == 0)
             return {};
         if (length < path.size()) {
@@ -51,8 +51,10 @@ std::wstring FinalPath(HANDLE entry) {
 }
 
 bool LiesBelow(std::wstring_view finalPath, std::wstring_view bound) {
-    if (finalPath.empty() || bound.empty())
+    if (bound.empty())
         return true;
+    if (finalPath.empty())
+        return false;
     if (!bound.ends_with(L'\\')) {
         if (finalPath.size() <= bound.size() || finalPath[bound.size()] != L'\\')
             return false;
@@ -61,6 +63,14 @@ bool LiesBelow(std::wstring_view finalPath, std::wstring_view bound) {
     }
     return CompareStringOrdinal(finalPath.data(), static_cast<int>(bound.size()), bound.data(),
                                 static_cast<int>(bound.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool SameFile(HANDLE reopened, HANDLE original) {
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return GetFileInformationByHandle(reopened, &a) && GetFileInformationByHandle(original, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 } // namespace tavelin::win32

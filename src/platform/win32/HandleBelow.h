@@ -22,8 +22,12 @@ SystemResult<KernelHandle> OpenBelow(HANDLE folder, std::wstring_view name, ACCE
 std::wstring FinalPath(HANDLE entry);
 
 // Whether finalPath names an entry below the folder whose final path is
-// bound (true when either is unknown).
+// bound: true when the bound is unknown, false when only finalPath is.
 bool LiesBelow(std::wstring_view finalPath, std::wstring_view bound);
+
+// Whether the handle opened again from another is the same file: under
+// Wine an open again follows the path the first was opened by.
+bool SameFile(HANDLE reopened, HANDLE original);
 
 // The code for an entry refused because it is a reparse point, or leads out
 // of the folder it was opened in: what Windows answers an open that would

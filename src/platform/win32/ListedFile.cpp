@@ -106,6 +106,8 @@ struct ListedFile::Handle {
                        kShareAll, kEntryFlags));
         if (!writer)
             return SystemStatus::Failure(GetLastError());
+        if (!win32::SameFile(writer.get(), file.get()))
+            return SystemStatus::Failure(win32::kErrorLinkRefused);
         // Times of zero stay as they are; so would attributes of zero, which
         // as SetFileAttributesW takes them mean "normal".
         FILE_BASIC_INFO basic{};
@@ -242,6 +244,8 @@ SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoo
     if (handle == INVALID_HANDLE_VALUE)
         return SystemStatus::Failure(calls.getLastError());
     const OpenedFile file(calls, handle);
+    if (!calls.sameFile(file.get(), m_handle->file.get()))
+        return SystemStatus::Failure(win32::kErrorLinkRefused);
     DWORD bytesReturned = 0;
     if (!calls.deviceIoControl(file.get(), FSCTL_SET_COMPRESSION, const_cast<USHORT*>(&*format),
                                sizeof *format, nullptr, 0, &bytesReturned, nullptr))

@@ -66,6 +66,12 @@ HANDLE WINAPI recordReOpenFile(HANDLE original, DWORD access, DWORD sharing, DWO
     return kOpenedHandle;
 }
 
+// The reopened handle stands for the checked file it was opened from.
+bool recordSameFile(HANDLE reopened, HANDLE original) {
+    g_calls.sequence.push_back("SameFile");
+    return reopened == kOpenedHandle && original == g_calls.original;
+}
+
 BOOL WINAPI recordDeviceIoControl(HANDLE device, DWORD controlCode, LPVOID input, DWORD inputBytes,
                                   LPVOID output, DWORD outputBytes, LPDWORD bytesReturned,
                                   LPOVERLAPPED overlapped) {
@@ -105,8 +111,8 @@ protected:
     CompressionCallsDouble() {
         test::WriteFile(m_root.path() / L"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1.txt", "data");
         g_calls = {};
-        win32::g_compressionCalls = {recordReOpenFile, recordDeviceIoControl, recordCloseHandle,
-                                     recordGetLastError};
+        win32::g_compressionCalls = {recordReOpenFile, recordSameFile, recordDeviceIoControl,
+                                     recordCloseHandle, recordGetLastError};
     }
     ~CompressionCallsDouble() override {
         win32::g_compressionCalls = win32::SystemCompressionCalls();
@@ -136,7 +142,8 @@ TEST_F(CompressionCallsDouble,
         SCOPED_TRACE(static_cast<int>(c.state));
         g_calls = {};
         NtfsSetFileCompression(m_fileName, c.state);
-        EXPECT_EQ(g_calls.sequence, (Sequence{"ReOpenFile", "DeviceIoControl", "CloseHandle"}));
+        EXPECT_EQ(g_calls.sequence,
+                  (Sequence{"ReOpenFile", "SameFile", "DeviceIoControl", "CloseHandle"}));
         EXPECT_NE(g_calls.original, nullptr);
         EXPECT_NE(g_calls.original, INVALID_HANDLE_VALUE);
         EXPECT_EQ(g_calls.access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
@@ -162,8 +169,8 @@ TEST_F(CompressionCallsDouble, FailedControlStillClosesAndKeepsItsCode) {
     } catch (const EOSError& error) {
         EXPECT_EQ(error.ErrorCode(), static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED));
     }
-    EXPECT_EQ(g_calls.sequence,
-              (Sequence{"ReOpenFile", "DeviceIoControl", "GetLastError", "CloseHandle"}));
+    EXPECT_EQ(g_calls.sequence, (Sequence{"ReOpenFile", "SameFile", "DeviceIoControl",
+                                          "GetLastError", "CloseHandle"}));
     EXPECT_EQ(g_calls.closedHandle, kOpenedHandle);
     EXPECT_EQ(LastSystemError(), static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED));
 }
