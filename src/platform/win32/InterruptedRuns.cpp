@@ -52,6 +52,13 @@ std::size_t rootLength(const std::wstring& path) {
     return share == std::wstring::npos ? 0 : share + 1;
 }
 
+// Under Wine a handle shows a host link's target, and only the path shows
+// the link itself.
+bool isReparsePointByPath(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 enum class Outcome { Done, Keep };
 
 // Made read-only again, through the handle checked, when it is still the
@@ -83,26 +90,31 @@ Outcome takeBack(const ClearedReadOnly& change) {
     if (root == 0)
         return Outcome::Done;
     std::vector<KernelHandle> held;
-    held.push_back(openEntry(path->substr(0, root), 0, FILE_FLAG_BACKUP_SEMANTICS));
+    std::wstring folder = path->substr(0, root);
+    held.push_back(openEntry(folder, 0, FILE_FLAG_BACKUP_SEMANTICS));
     std::optional<DWORD> lastSerial;
     for (std::size_t at = root;;) {
         BY_HANDLE_FILE_INFORMATION above{};
         if (!held.back() || !GetFileInformationByHandle(held.back().get(), &above))
             return lastSerial == change.identity.Device ? Outcome::Done : Outcome::Keep;
         if (!(above.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (above.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            (above.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            (at > root && isReparsePointByPath(folder)))
             return Outcome::Done;
         lastSerial = above.dwVolumeSerialNumber;
         const std::size_t end = path->find(L'\\', at);
         if (end == std::wstring::npos)
             break;
-        held.push_back(openEntry(path->substr(0, end), 0, FILE_FLAG_BACKUP_SEMANTICS));
+        folder = path->substr(0, end);
+        held.push_back(openEntry(folder, 0, FILE_FLAG_BACKUP_SEMANTICS));
         at = end + 1;
     }
     const KernelHandle file = openEntry(*path, FILE_WRITE_ATTRIBUTES, 0);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file || !GetFileInformationByHandle(file.get(), &information))
         return lastSerial == change.identity.Device ? Outcome::Done : Outcome::Keep;
+    if (isReparsePointByPath(*path))
+        return Outcome::Done;
     setReadOnlyAgain(file.get(), change, information);
     return Outcome::Done;
 }

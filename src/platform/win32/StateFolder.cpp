@@ -60,11 +60,10 @@ std::vector<BYTE> tokenUser() {
     return copy;
 }
 
-bool isTrusted(PSID sid, StateFolderKind kind, const std::vector<BYTE>& user) {
-    if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
-        return true;
-    return kind == StateFolderKind::User && !user.empty() &&
-           EqualSid(sid, const_cast<BYTE*>(user.data()));
+bool isTrusted(PSID sid, const std::vector<BYTE>& user) {
+    return IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           (!user.empty() && EqualSid(sid, const_cast<BYTE*>(user.data())));
 }
 
 bool grantsWriting(const ACE_HEADER& header, ACCESS_MASK mask) {
@@ -79,35 +78,26 @@ bool grantsWriting(const ACE_HEADER& header, ACCESS_MASK mask) {
     }
 }
 
-// The owner may always rewrite the access list, so it must be trusted too;
-// no access list at all lets everyone in. Deny entries are not counted on.
-bool onlyTrustedMayWrite(HANDLE folder, StateFolderKind kind) {
-    PSID owner = nullptr;
-    PACL access = nullptr;
+// Reparse points are seen on the handle, and under Wine, which shows a host
+// link's target through it, only by the path.
+bool isPlainFolder(HANDLE folder, const std::wstring& path) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(folder, &information))
+        return false;
+    const DWORD byPath = GetFileAttributesW(path.c_str());
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           byPath != INVALID_FILE_ATTRIBUTES && !(byPath & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool onlyTrustedMayWrite(HANDLE folder) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(folder, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                        &access, nullptr, &descriptor) != ERROR_SUCCESS)
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     const LocalMemory held(descriptor);
-    const std::vector<BYTE> user = tokenUser();
-    // The owner of an elevated run's folder may be the administrator who ran
-    // it first.
-    if (owner == nullptr || !(isTrusted(owner, kind, user) ||
-                              (!user.empty() && EqualSid(owner, const_cast<BYTE*>(user.data())))))
-        return false;
-    if (access == nullptr)
-        return false;
-    for (DWORD index = 0; index < access->AceCount; ++index) {
-        void* entry = nullptr;
-        if (!GetAce(access, index, &entry))
-            return false;
-        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        if (grantsWriting(allowed->Header, allowed->Mask) &&
-            !isTrusted(const_cast<DWORD*>(&allowed->SidStart), kind, user))
-            return false;
-    }
-    return true;
+    return OnlyTrustedMayWrite(descriptor);
 }
 
 SystemStatus makeFolder(const std::wstring& path, StateFolderKind kind) {
@@ -115,8 +105,8 @@ SystemStatus makeFolder(const std::wstring& path, StateFolderKind kind) {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
     if (kind == StateFolderKind::Elevated) {
         PSECURITY_DESCRIPTOR made = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                kElevatedFolderAccess, SDDL_REVISION_1, &made, nullptr))
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kElevatedFolderAccess,
+                                                                  SDDL_REVISION_1, &made, nullptr))
             return SystemStatus::Failure(GetLastError());
         descriptor.reset(made);
         attributes.lpSecurityDescriptor = made;
@@ -128,6 +118,30 @@ SystemStatus makeFolder(const std::wstring& path, StateFolderKind kind) {
 
 } // namespace
 
+bool OnlyTrustedMayWrite(PSECURITY_DESCRIPTOR descriptor) {
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    BOOL present = FALSE;
+    PACL access = nullptr;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted))
+        return false;
+    const std::vector<BYTE> user = tokenUser();
+    // The owner may always rewrite the access list; no list lets everyone in.
+    if (owner == nullptr || !isTrusted(owner, user) || !present || access == nullptr)
+        return false;
+    for (DWORD index = 0; index < access->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!GetAce(access, index, &entry))
+            return false;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (grantsWriting(allowed->Header, allowed->Mask) &&
+            !isTrusted(const_cast<DWORD*>(&allowed->SidStart), user))
+            return false;
+    }
+    return true;
+}
+
 StateFolderKind RunningKind() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -138,8 +152,8 @@ StateFolderKind RunningKind() {
     if (GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
         elevation.TokenIsElevated)
         return StateFolderKind::Elevated;
-    const std::vector<BYTE> user = tokenUser();
-    if (!user.empty() && IsWellKnownSid(const_cast<BYTE*>(user.data()), WinLocalSystemSid))
+    std::vector<BYTE> user = tokenUser();
+    if (!user.empty() && IsWellKnownSid(user.data(), WinLocalSystemSid))
         return StateFolderKind::Elevated;
     return StateFolderKind::User;
 }
@@ -156,19 +170,13 @@ SystemResult<StateFolder> OpenStateFolder(StateFolderKind kind, StateFolderUse u
         if (const SystemStatus made = makeFolder(*path, kind); made.Failed())
             return made;
     // Without share-delete: the folder stays where it is checked while held.
-    KernelHandle folder(CreateFileW(path->c_str(),
-                                    READ_CONTROL | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr));
+    KernelHandle folder(
+        CreateFileW(path->c_str(), READ_CONTROL | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder)
         return SystemStatus::Failure(GetLastError());
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(folder.get(), &information))
-        return SystemStatus::Failure(GetLastError());
-    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !onlyTrustedMayWrite(folder.get(), kind))
+    if (!isPlainFolder(folder.get(), *path) || !onlyTrustedMayWrite(folder.get()))
         return SystemStatus::Failure(kErrorStateFolderRefused);
     return StateFolder{std::move(folder), *path};
 }

@@ -29,9 +29,14 @@ struct StateFolder {
 // missing: an elevated run's with a protected access list that gives full
 // control to SYSTEM and Administrators and to no one else. It is refused
 // (kErrorStateFolderRefused) when it is a reparse point, or when its owner
-// or its access list lets anyone else write to it: anyone but SYSTEM and
-// Administrators for an elevated run, and but these and the running user
-// for a normal one.
+// or its access list lets anyone but SYSTEM, Administrators and the running
+// user write to it. (The running user is trusted in an elevated run's folder
+// too: Wine shows the user as the owner of every folder, with full control.)
 SystemResult<StateFolder> OpenStateFolder(StateFolderKind kind, StateFolderUse use);
+
+// True when only SYSTEM, Administrators and the running user may change the
+// folder with this descriptor, by its owner and its access list; deny
+// entries are not counted on.
+bool OnlyTrustedMayWrite(PSECURITY_DESCRIPTOR descriptor);
 
 } // namespace tavelin::win32
