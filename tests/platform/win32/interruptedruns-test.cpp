@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <aclapi.h>
-#include <functional>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sddl.h>
 #include <sstream>
 #include <thread>
@@ -51,10 +51,9 @@ private:
 };
 
 BY_HANDLE_FILE_INFORMATION informationOf(const fs::path& file) {
-    const win32::KernelHandle handle(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                                 nullptr));
+    const win32::KernelHandle handle(
+        CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (!handle || !GetFileInformationByHandle(handle.get(), &information))
         throw std::runtime_error("cannot read " + file.string());
@@ -67,9 +66,9 @@ bool isReadOnly(const fs::path& file) {
 
 std::string readAll(const fs::path& file) {
     // Shared as the running program's journal asks.
-    const win32::KernelHandle handle(
-        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr));
+    const win32::KernelHandle handle(CreateFileW(
+        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr));
     std::string bytes;
     char buffer[4096];
     DWORD read = 0;
@@ -79,14 +78,13 @@ std::string readAll(const fs::path& file) {
 }
 
 bool writableByEveryone(const fs::path& folder) {
-    const win32::KernelHandle handle(CreateFileW(folder.c_str(), READ_CONTROL,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                                 nullptr));
+    const win32::KernelHandle handle(
+        CreateFileW(folder.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!handle || GetSecurityInfo(handle.get(), SE_FILE_OBJECT,
-                                   OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                   nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+                                   OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                                   nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     const bool trusted = win32::OnlyTrustedMayWrite(descriptor);
     LocalFree(descriptor);
@@ -312,8 +310,8 @@ TEST_F(Win32InterruptedRunsTest, OnlyAFolderThatNoOtherUserMayChangeIsTrusted) {
         {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICIIO;FA;;;CO)", true},
         {L"O:BAD:P(A;OICI;FA;;;SY)(D;;FA;;;BU)", true},
         {L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)", false},
-        {L"O:BAD:(A;;0x2;;;BU)", false},    // users may add files
-        {L"O:BAD:(A;;0x4;;;AU)", false},    // or folders
+        {L"O:BAD:(A;;0x2;;;BU)", false},     // users may add files
+        {L"O:BAD:(A;;0x4;;;AU)", false},     // or folders
         {L"O:BAD:(A;;0x40000;;;BU)", false}, // or rewrite the access list
         {L"O:BAD:(A;;0x10000;;;BU)", false}, // or delete it
         {L"O:BUD:P(A;OICI;FA;;;SY)", false}, // owned by users
@@ -375,9 +373,8 @@ TEST_F(Win32InterruptedRunsTest, AStateFolderOthersMayChangeOrThatIsALinkIsRefus
             continue;
         c.make();
         ASSERT_TRUE(fs::exists(folder));
-        EXPECT_FALSE(
-            win32::OpenStateFolder(win32::RunningKind(), StateFolderUse::CreateIfMissing)
-                .Succeeded());
+        EXPECT_FALSE(win32::OpenStateFolder(win32::RunningKind(), StateFolderUse::CreateIfMissing)
+                         .Succeeded());
         const ClearedReadOnly change = clearedFile("refused.txt");
         EXPECT_EQ(win32::RecordClearedReadOnly(change).Code(), kErrorStateFolderRefused);
         EXPECT_TRUE(fs::is_empty(elsewhere));
