@@ -10,6 +10,7 @@
 #include "support/FileWriting.h"
 #include "support/ProgramFolder.h"
 #include "support/TempDir.h"
+#include "support/win32/ScopedVariable.h"
 #include "support/win32/WineHost.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,6 @@ namespace fs = std::filesystem;
 using win32::ClearedReadOnly;
 using win32::StateFolderKind;
 using win32::StateFolderUse;
-
-// An environment variable set while the object lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name) {
-        wchar_t old[32768];
-        const DWORD length = GetEnvironmentVariableW(name, old, 32768);
-        if (length > 0 && length < 32768)
-            m_old = old;
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableW(m_name, m_old ? m_old->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* m_name;
-    std::optional<std::wstring> m_old;
-};
 
 BY_HANDLE_FILE_INFORMATION informationOf(const fs::path& file) {
     const win32::KernelHandle handle(
@@ -145,8 +127,8 @@ protected:
     const fs::path m_programData = m_root.path() / "programdata";
     const fs::path m_data = m_root.path() / "data";
     const test::ProgramFolder m_folder{m_root.path()};
-    const ScopedVariable m_localVariable{L"LOCALAPPDATA", m_local.wstring()};
-    const ScopedVariable m_programDataVariable{L"ProgramData", m_programData.wstring()};
+    const test::ScopedVariable m_localVariable{L"LOCALAPPDATA", m_local.wstring()};
+    const test::ScopedVariable m_programDataVariable{L"ProgramData", m_programData.wstring()};
     int m_journals = 0;
 };
 

@@ -87,16 +87,22 @@ TEST_F(Interruption, EndOfSessionOrEndTaskDuringARunStopsItAndTheProgramEndsWith
              EXPECT_TRUE(query.output.starts_with("blocked")) << query.output;
          }},
         {"session ended",
-         [] { EXPECT_EQ(RunWineTool("window-probe", {"end-session", "end"}).exitCode, 0); }},
+         [] {
+             EXPECT_EQ(RunWineTool("window-probe", {"end-session", "end"}).exitCode, 0);
+         }},
         // taskkill without /F closes the program's windows, as End Task does.
-        {"End Task", [] { RunToEnd({"wine", "taskkill", "/IM", "Tavelin.exe"}); }},
+        {"End Task",
+         [] {
+             RunToEnd({"wine", "taskkill", "/IM", "Tavelin.exe"});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_folder.Log());
         TavelinUnderWine tavelin(m_folder);
         goOver(tavelin, tavelin.Main(), m_data);
-        ASSERT_TRUE(WaitForCaptionMatching("^\\([0-9]+/2999\\) Compressing", std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            WaitForCaptionMatching("^\\([0-9]+/2999\\) Compressing", std::chrono::seconds(60)));
         c.endFromOutside();
         EXPECT_EQ(tavelin.WaitForExit(), 0);
         expectStoppedRunsLog(m_folder.LogLines());
