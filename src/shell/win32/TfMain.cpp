@@ -54,6 +54,8 @@ LRESULT TfMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
         return EndSessionQueried();
     case WM_ENDSESSION:
+        // The session ends whatever the answer: a run stops at once, and
+        // what the system's end cuts short the next start repairs.
         if (wParam)
             win32::NoteStopSignal();
         return 0;
