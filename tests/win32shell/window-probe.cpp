@@ -25,6 +25,9 @@
 //     until it reads the awaited caption, posts the click to its button and
 //     prints "queued" when the caption
 //     still read the same after the post, else "late"
+//   window-probe end-session query|end
+//     sends the main window WM_QUERYENDSESSION, and prints "allowed" or
+//     "blocked" after its answer, or WM_ENDSESSION for a session that ends
 //
 // Texts are printed with "\\", "\r" and "\n" for a backslash, CR and LF, so
 // that each stays on its line.
@@ -322,6 +325,22 @@ int postClickAt(const std::wstring& caption, const std::wstring& awaited,
     return 0;
 }
 
+// Sends the main window what the system sends at a logoff: the query, whose
+// answer is printed, or the end itself.
+int endSession(const std::wstring& step) {
+    const HWND window = FindWindowW(L"TfMain", nullptr);
+    if (window == nullptr || (step != L"query" && step != L"end"))
+        return 1;
+    DWORD_PTR answer = 0;
+    const bool query = step == L"query";
+    if (!SendMessageTimeoutW(window, query ? WM_QUERYENDSESSION : WM_ENDSESSION, query ? 0 : TRUE,
+                             ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer))
+        return 1;
+    if (query)
+        std::printf("%s\n", answer ? "allowed" : "blocked");
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -341,9 +360,11 @@ int wmain(int argc, wchar_t** argv) {
         result = postClick(chosenWindow(windowsWithCaption(arguments[1])), arguments[2]) ? 0 : 1;
     } else if (arguments.size() == 4 && arguments[0] == L"post-click-at") {
         result = postClickAt(arguments[1], arguments[2], arguments[3]);
+    } else if (arguments.size() == 2 && arguments[0] == L"end-session") {
+        result = endSession(arguments[1]);
     } else {
-        std::fprintf(stderr,
-                     "usage: window-probe show|labels|raise|post-click|post-click-at ...\n");
+        std::fprintf(stderr, "usage: window-probe "
+                             "show|labels|raise|post-click|post-click-at|end-session ...\n");
     }
     std::fflush(stdout);
     return result;

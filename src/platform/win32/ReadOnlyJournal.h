@@ -4,7 +4,9 @@
 #include "platform/SystemStatus.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavelin::win32 {
 
@@ -28,5 +30,13 @@ SystemStatus RecordClearedReadOnly(const ClearedReadOnly& change);
 // The attribute of the file with this identity was set again (or never
 // cleared); its record is no longer needed.
 void ForgetClearedReadOnly(const FileIdentity& identity);
+
+// Journal files are named by this ending in the state folder.
+inline constexpr std::wstring_view kJournalEnding = L".journal";
+
+// One record as a journal line, ended by a line feed, and back; a line that
+// is not a whole record (one cut short by a kill) reads as nothing.
+std::string JournalLine(const ClearedReadOnly& record);
+std::optional<ClearedReadOnly> ParseJournalLine(std::string_view line);
 
 } // namespace tavelin::win32

@@ -49,7 +49,10 @@ std::wstring fullPath(const std::wstring& path) {
 std::optional<std::wstring> SystemPathText(std::string_view programPath) {
     if (programPath.find('\0') != std::string_view::npos)
         return std::nullopt;
-    std::wstring path = Utf16FromUtf8(programPath);
+    return SystemPathText(Utf16FromUtf8(programPath));
+}
+
+std::wstring SystemPathText(std::wstring path) {
     if (path.empty())
         return path;
     const std::wstring full = fullPath(path);

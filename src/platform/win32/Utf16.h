@@ -22,5 +22,7 @@ std::string Utf8FromUtf16(std::wstring_view text);
 // holds a zero character, which would end the system's text early and so
 // name another entry.
 std::optional<std::wstring> SystemPathText(std::string_view programPath);
+// The same for a path in UTF-16 already, without a zero character.
+std::wstring SystemPathText(std::wstring path);
 
 } // namespace tavelin::win32

@@ -1,6 +1,8 @@
 #include "shell/win32/ApplicationWindow.h"
 
+#include "platform/win32/StopSignalEvent.h"
 #include "platform/win32/Utf16.h"
+#include "shell/win32/MessagePump.h"
 
 namespace tavelin::win32 {
 
@@ -36,6 +38,17 @@ LRESULT CALLBACK applicationProcedure(HWND window, UINT message, WPARAM wParam, 
         const HWND next = topmostProgramWindow(window);
         if (GetActiveWindow() == window && next != nullptr)
             SetActiveWindow(next);
+        return 0;
+    }
+    // The taskbar button's Close does what the main window's close box does;
+    // a WM_CLOSE of its own comes from End Task or taskkill, and must stop
+    // a run rather than destroy the windows inside it.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
+        RequestTerminate();
+        return 0;
+    }
+    if (message == WM_CLOSE) {
+        NoteStopSignal();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -1,5 +1,7 @@
 #include "shell/win32/MessagePump.h"
 
+#include "platform/win32/StopSignalEvent.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -56,9 +58,19 @@ void PumpMessages() {
 }
 
 void RunMessageLoop() {
-    MSG message;
-    while (!quitTaken && GetMessageW(&message, nullptr, 0, 0) > 0)
-        handle(message);
+    // A request to end the program that comes while no run is going ends it
+    // here; a run sees one itself, and ends the program once it has wound down.
+    HANDLE stopSignal = StopSignalEvent();
+    while (!quitTaken) {
+        const DWORD waitingFor = stopSignal != nullptr ? 1 : 0;
+        if (MsgWaitForMultipleObjectsEx(waitingFor, &stopSignal, INFINITE, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 &&
+            waitingFor == 1) {
+            stopSignal = nullptr;
+            RequestTerminate();
+        }
+        PumpMessages();
+    }
 }
 
 void RequestTerminate() {

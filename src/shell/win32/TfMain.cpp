@@ -1,6 +1,8 @@
 #include "shell/win32/TfMain.h"
 
+#include "platform/win32/StopSignalEvent.h"
 #include "platform/win32/Utf16.h"
+#include "run/RunContext.h"
 #include "shell/win32/ErrorBoxes.h"
 #include "shell/win32/MessagePump.h"
 
@@ -37,12 +39,44 @@ LRESULT TfMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) != WA_INACTIVE)
             Core().FormActivate();
         return 0;
+    case WM_SYSCOMMAND:
+        // The close box, Alt+F4 and the window menu's Close.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            Core().CloseBoxClicked();
+            return 0;
+        }
+        return Default(message, wParam, lParam);
     case WM_CLOSE:
-        Core().CloseBoxClicked();
+        // Not from the close box (above): End Task or taskkill asks the
+        // program to end, as a stop signal does.
+        win32::NoteStopSignal();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return EndSessionQueried();
+    case WM_ENDSESSION:
+        // The session ends whatever the answer: a run stops at once, and
+        // what the system's end cuts short the next start repairs.
+        if (wParam)
+            win32::NoteStopSignal();
         return 0;
     default:
         return Default(message, wParam, lParam);
     }
+}
+
+// While a run is going, the session is kept from ending until the run has
+// put back the file it is changing and saved its log: the run is stopped at
+// once and the program then ends by itself, which lets the waiting logoff or
+// shutdown go on. Ending the session at once would end the program inside the
+// run, where nothing more can be done; the session's end is blocked in the
+// documented way, with a reason shown to the user, and a forced end still
+// finds every cleared read-only attribute recorded for the next start.
+LRESULT TfMain::EndSessionQueried() {
+    if (ActiveRun() == nullptr)
+        return TRUE;
+    win32::NoteStopSignal();
+    ShutdownBlockReasonCreate(Handle(), L"Tavelin is stopping its run and saving its log.");
+    return FALSE;
 }
 
 void TfMain::ShowCaption(std::string_view text) {

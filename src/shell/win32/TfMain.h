@@ -30,6 +30,9 @@ protected:
     void SetControlText(std::string_view control, std::string_view text) override;
     bool IsControlChecked(std::string_view control) const override;
     void EnableControl(std::string_view control, bool enabled) override;
+
+private:
+    LRESULT EndSessionQueried();
 };
 
 } // namespace tavelin

@@ -88,6 +88,15 @@ HostProcess::~HostProcess() {
     std::filesystem::remove(m_output, ignored);
 }
 
+void HostProcess::Kill() {
+    if (m_status)
+        return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_status = status;
+}
+
 bool HostProcess::Running() {
     if (m_status)
         return false;

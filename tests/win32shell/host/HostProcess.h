@@ -27,6 +27,8 @@ public:
     // it is still running then, or when a signal ended it.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);
     bool Running();
+    // Ends it at once, as a kill from outside does, and waits for its end.
+    void Kill();
     // What it wrote to its standard output so far.
     std::string Output() const;
 

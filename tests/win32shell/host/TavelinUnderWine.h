@@ -62,6 +62,9 @@ public:
 
     std::optional<int> WaitForExit() { return m_process.WaitForExit(std::chrono::seconds(120)); }
     bool Running() { return m_process.Running(); }
+    // Kills the program where it stands, as End Task's last resort or a
+    // power loss would end it.
+    void Kill() { m_process.Kill(); }
 
 private:
     HostProcess m_process;
