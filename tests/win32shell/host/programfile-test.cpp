@@ -49,5 +49,38 @@ TEST_F(ProgramFile, NamesWindows7AndCarriesItsVersion) {
               std::string::npos);
 }
 
+// The manifest the loader reads, resource 1 of type RT_MANIFEST (24): run
+// with the starting user's rights, laid out at the system's DPI, paths past
+// 260 characters, Windows 7, 8, 8.1 and 10/11; no Common Controls 6, whose
+// visual styles would replace the classic look.
+TEST_F(ProgramFile, CarriesItsManifest) {
+    const Finished dump = RunToEnd({"x86_64-w64-mingw32-objdump", "-p", TavelinExe().string()});
+    ASSERT_EQ(dump.exitCode, 0);
+    const std::size_t manifestType = dump.output.find("Entry: ID: 0x000018,");
+    ASSERT_NE(manifestType, std::string::npos);
+    EXPECT_EQ(dump.output.find("Entry: ID: ", manifestType + 1),
+              dump.output.find("Entry: ID: 0x000001,", manifestType + 1));
+
+    std::ifstream file(TavelinExe(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::size_t start = bytes.find("<assembly ");
+    const std::size_t end = bytes.find("</assembly>", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string manifest = bytes.substr(start, end - start);
+    for (
+        const char* part : {
+            R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+            R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)",
+            R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">system</dpiAwareness>)",
+            R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)",
+            R"(<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>)",
+            R"(<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>)",
+            R"(<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>)",
+            R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",
+        })
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+}
+
 } // namespace
 } // namespace tavelin::test
