@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +18,51 @@ namespace tavelin::test {
 namespace {
 
 class ProgramFile : public UnderWineTest {};
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+std::string utf16(std::string_view text) {
+    std::string wide;
+    for (const char c : text)
+        wide.append({c, '\0'});
+    return wide;
+}
+
+// The bytes of a section of a program file, as objdump shows them in hex.
+std::string sectionOf(const std::filesystem::path& file, const std::string& section) {
+    const Finished dump =
+        RunToEnd({"x86_64-w64-mingw32-objdump", "-s", "-j", section, file.string()});
+    std::string bytes;
+    std::istringstream lines(dump.output);
+    for (std::string line; std::getline(lines, line);) {
+        // " <address> <up to 4 words of 8 hex digits>  <the bytes as text>"
+        std::istringstream words(line.substr(0, line.find("  ", 1)));
+        std::string address;
+        words >> address;
+        if (address.empty() || line[0] != ' ')
+            continue;
+        for (std::string word; words >> word;) {
+            for (std::size_t at = 0; at + 1 < word.size(); at += 2)
+                bytes += static_cast<char>(std::stoi(word.substr(at, 2), nullptr, 16));
+        }
+    }
+    return bytes;
+}
+
+// The checksum a debugger compares with the one in .gnu_debuglink: CRC-32
+// with the polynomial of zlib.
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
 
 // The program file carries its icon MAINICON: one image of 32 by 32 pixels
 // at 32 bits a pixel with a 1-bit mask.
@@ -37,14 +85,7 @@ TEST_F(ProgramFile, NamesWindows7AndCarriesItsVersion) {
           "MinorSubsystemVersion\t1\n", "Entry: ID: 0x000010,"})
         EXPECT_NE(dump.output.find(line), std::string::npos) << line;
 
-    std::ifstream file(TavelinExe(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-    const auto utf16 = [](std::string_view text) {
-        std::string wide;
-        for (const char c : text)
-            wide.append({c, '\0'});
-        return wide;
-    };
+    const std::string bytes = bytesOf(TavelinExe());
     EXPECT_NE(bytes.find(utf16("ProductVersion") + std::string(2, '\0') + utf16(TAVELIN_VERSION)),
               std::string::npos);
 }
@@ -61,8 +102,7 @@ TEST_F(ProgramFile, CarriesItsManifest) {
     EXPECT_EQ(dump.output.find("Entry: ID: ", manifestType + 1),
               dump.output.find("Entry: ID: 0x000001,", manifestType + 1));
 
-    std::ifstream file(TavelinExe(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::string bytes = bytesOf(TavelinExe());
     const std::size_t start = bytes.find("<assembly ");
     const std::size_t end = bytes.find("</assembly>", start);
     ASSERT_NE(end, std::string::npos);
@@ -80,6 +120,40 @@ TEST_F(ProgramFile, CarriesItsManifest) {
         })
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+}
+
+// The program as released: under 1 MB, without debug information or
+// symbols, which are in Tavelin.exe.debug beside it, named with its checksum
+// in .gnu_debuglink; no path of the machine that built it.
+TEST_F(ProgramFile, IsStrippedWithItsDebugInformationBesideIt) {
+    const std::string bytes = bytesOf(TavelinExe());
+    EXPECT_LT(bytes.size(), 1'000'000u);
+
+    const Finished headers =
+        RunToEnd({"x86_64-w64-mingw32-objdump", "-h", "-p", TavelinExe().string()});
+    ASSERT_EQ(headers.exitCode, 0);
+    EXPECT_EQ(headers.output.find(".debug_"), std::string::npos);
+    EXPECT_NE(headers.output.find("symbols stripped"), std::string::npos);
+
+    const std::string link = sectionOf(TavelinExe(), ".gnu_debuglink");
+    const std::string name = "Tavelin.exe.debug";
+    ASSERT_EQ(link.substr(0, name.size() + 1), name + std::string(1, '\0'));
+    ASSERT_EQ(link.size() % 4, 0u);
+    std::uint32_t linked = 0;
+    for (std::size_t at = 0; at < 4; ++at)
+        linked |= static_cast<std::uint32_t>(static_cast<unsigned char>(link[link.size() - 4 + at]))
+                  << (8 * at);
+    EXPECT_EQ(linked, crc32(bytesOf(TavelinExe().parent_path() / name)));
+    const Finished debugHeaders = RunToEnd(
+        {"x86_64-w64-mingw32-objdump", "-h", (TavelinExe().parent_path() / name).string()});
+    EXPECT_NE(debugHeaders.output.find(".debug_info"), std::string::npos);
+
+    for (const std::string& folder :
+         {std::string(TAVELIN_SOURCE_FOLDER), TavelinExe().parent_path().string(),
+          std::string("/usr/"), std::string("/tmp/")}) {
+        EXPECT_EQ(bytes.find(folder), std::string::npos) << folder;
+        EXPECT_EQ(bytes.find(utf16(folder)), std::string::npos) << folder;
+    }
 }
 
 } // namespace

@@ -39,7 +39,14 @@ public:
         if (set.exitCode != 0)
             throw std::runtime_error("LogPixels cannot be set");
     }
-    ~ScreenDpiSetting() { RunToEnd({"wine", "reg", "delete", kDesktopKey, "/v", "LogPixels", "/f"}); }
+    ~ScreenDpiSetting() {
+        // Nothing thrown from here; a value left behind would show in the
+        // window tests that follow.
+        try {
+            RunToEnd({"wine", "reg", "delete", kDesktopKey, "/v", "LogPixels", "/f"});
+        } catch (const std::exception&) {
+        }
+    }
     ScreenDpiSetting(const ScreenDpiSetting&) = delete;
     ScreenDpiSetting& operator=(const ScreenDpiSetting&) = delete;
 };
