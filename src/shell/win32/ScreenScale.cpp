@@ -4,6 +4,12 @@
 
 namespace tavelin::win32 {
 
+namespace {
+
+constexpr int kPointsPerInch = 72;
+
+} // namespace
+
 int ScreenDpi() {
     static const int dpi = [] {
         const HDC screen = GetDC(nullptr);
@@ -16,6 +22,11 @@ int ScreenDpi() {
 
 int ScaledFrom96(int pixels) {
     return MulDiv(pixels, ScreenDpi(), 96);
+}
+
+int FontHeightFrom96(int pixels) {
+    const int points = MulDiv(pixels, kPointsPerInch, 96);
+    return MulDiv(points, ScreenDpi(), kPointsPerInch);
 }
 
 } // namespace tavelin::win32

@@ -22,9 +22,10 @@ constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
 // and Esc send; no control may answer to them.
 constexpr int kFirstControlId = 100;
 
-// The font of that character height at 96 pixels per inch, scaled to the screen.
+// The font of that character height at 96 pixels per inch, in its point size
+// on the screen.
 HFONT tahoma(int pixelHeightAt96) {
-    return CreateFontW(-ScaledFrom96(pixelHeightAt96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    return CreateFontW(-FontHeightFrom96(pixelHeightAt96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }

@@ -1,6 +1,7 @@
 // Tavelin.exe on a screen of more than 96 pixels per inch, as Wine makes one
 // from the registry's LogPixels: both windows keep their shape, with every
-// place, size and font height scaled from its figure at 96 pixels per inch.
+// place and size scaled from its figure at 96 pixels per inch and the fonts
+// in their point sizes.
 #include "HostProcess.h"
 #include "TavelinUnderWine.h"
 #include "WindowProbe.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -56,9 +58,11 @@ protected:
     TestFolder m_folder;
 };
 
-// The labels are drawn in Tahoma of the scaled height, exactly as wide as
-// their texts in it: a font left at 11 pixels would differ.
-TEST_F(ScreenDpi, WindowsAndFontsAreScaledFromTheirFiguresAt96) {
+// The labels are drawn in Tahoma 8 point of the screen (13 pixels at 120,
+// 16 at 144), exactly as wide as their texts in it: a font left at 11
+// pixels would differ; and no label is wider than its width at 96 pixels
+// per inch scaled, so that each text has the room it has there.
+TEST_F(ScreenDpi, WindowsAreScaledFromTheirFiguresAt96AndFontsKeepTheirPointSizes) {
     // Each control by its text, or else as the n-th of its class.
     struct Control {
         const char* name;
@@ -77,7 +81,13 @@ TEST_F(ScreenDpi, WindowsAndFontsAreScaledFromTheirFiguresAt96) {
         {"cDoDefrag", "Defragment After Running"},
         {"pProgress", nullptr, "msctls_progress32", 0},
     };
-    for (const int dpi : {120, 144}) {
+    const struct {
+        int dpi;
+        int fontPixels;
+    } screens[] = {{96, 11}, {120, 13}, {144, 16}};
+    // Each label as wide as its text at 96 pixels per inch, by its identifier.
+    std::map<int, int> labelWidthsAt96;
+    for (const auto [dpi, fontPixels] : screens) {
         SCOPED_TRACE(std::to_string(dpi) + " pixels per inch");
         const ScreenDpiSetting setting(dpi);
         TavelinUnderWine tavelin(m_folder);
@@ -95,7 +105,16 @@ TEST_F(ScreenDpi, WindowsAndFontsAreScaledFromTheirFiguresAt96) {
         EXPECT_EQ(main.WithText("Waiting...").box.left, scaled(8, dpi));
         EXPECT_EQ(main.WithText("Waiting...").box.top, scaled(8, dpi));
         EXPECT_EQ(main.WithText("Percent of Files Compressed: ?").box.left, scaled(180, dpi));
-        const std::vector<LabelPixels> labels = CompareLabels(kMainCaption, scaled(11, dpi));
+        for (const ControlView& label : main.controls) {
+            if (label.className != "Static")
+                continue;
+            SCOPED_TRACE(label.text);
+            if (dpi == 96)
+                labelWidthsAt96[label.id] = label.box.width;
+            else
+                EXPECT_LE(label.box.width, scaled(labelWidthsAt96.at(label.id), dpi));
+        }
+        const std::vector<LabelPixels> labels = CompareLabels(kMainCaption, fontPixels);
         EXPECT_FALSE(labels.empty());
         for (const LabelPixels& label : labels) {
             EXPECT_TRUE(label.same) << "label " << label.id << " differs at " << label.difference;
