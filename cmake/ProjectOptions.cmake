@@ -17,4 +17,9 @@ if(TAVELIN_PLATFORM STREQUAL "win32")
   # min and max macros would hide std::min and std::max.
   target_compile_definitions(tavelin_options INTERFACE _WIN32_WINNT=0x0601 NOMINMAX
     WIN32_LEAN_AND_MEAN)
+  # Each function and object in a section of its own, for the linker to drop
+  # what the program never calls; paths of the build machine written as
+  # relative ones, in the code (__FILE__) and in the debug information.
+  target_compile_options(tavelin_options INTERFACE -ffunction-sections -fdata-sections
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=./ -ffile-prefix-map=${PROJECT_BINARY_DIR}/=./)
 endif()

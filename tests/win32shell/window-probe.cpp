@@ -9,11 +9,12 @@
 //     desktop <l t w h>
 //     control <id> <class> <l t w h in the client> <visible> <enabled> <focus>
 //             <checked> <style> <text>        (one a child, in the system's order)
-//   window-probe labels <caption>
-//     label <id> <width of its text in Tahoma 8 point> same|differs <x y>
+//   window-probe labels <caption> [<font height>]
+//     label <id> <width of its text in Tahoma> same|differs <x y>
 //     (one a label): what the screen shows of the label against its text
-//     drawn afresh on the button face, where no control above it covers it
-//     and the window's edge does not cut it off
+//     drawn afresh on the button face in Tahoma of that character height in
+//     pixels (11, 8 point at 96 pixels per inch, if none is given), where no
+//     control above it covers it and the window's edge does not cut it off
 //   window-probe raise <caption>
 //     puts the window on top of the others, as Windows does with a window
 //     clicked (Wine without a window manager activates it but leaves it
@@ -214,8 +215,8 @@ private:
 };
 
 struct Font {
-    Font()
-        : handle(CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    explicit Font(int pixelHeight)
+        : handle(CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, L"Tahoma")) {}
     ~Font() { DeleteObject(handle); }
@@ -224,7 +225,7 @@ struct Font {
     HFONT handle;
 };
 
-int labels(const std::wstring& caption) {
+int labels(const std::wstring& caption, int fontPixels) {
     const HWND window = chosenWindow(windowsWithCaption(caption));
     if (window == nullptr)
         return 1;
@@ -232,7 +233,7 @@ int labels(const std::wstring& caption) {
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    const Font font;
+    const Font font(fontPixels);
     const HDC screen = GetDC(nullptr);
     std::vector<RECT> above;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
@@ -348,8 +349,8 @@ int wmain(int argc, wchar_t** argv) {
     int result = 2;
     if (arguments.size() == 2 && arguments[0] == L"show") {
         result = show(arguments[1]);
-    } else if (arguments.size() == 2 && arguments[0] == L"labels") {
-        result = labels(arguments[1]);
+    } else if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == L"labels") {
+        result = labels(arguments[1], arguments.size() == 3 ? std::stoi(arguments[2]) : 11);
     } else if (arguments.size() == 2 && arguments[0] == L"raise") {
         const HWND window = chosenWindow(windowsWithCaption(arguments[1]));
         result = window != nullptr && SetWindowPos(window, HWND_TOP, 0, 0, 0, 0,

@@ -5,6 +5,7 @@
 #include "shell/core/Placement.h"
 #include "shell/win32/ApplicationWindow.h"
 #include "shell/win32/MessagePump.h"
+#include "shell/win32/ScreenScale.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -21,9 +22,11 @@ constexpr DWORD kWindowExStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
 // and Esc send; no control may answer to them.
 constexpr int kFirstControlId = 100;
 
-HFONT tahoma(int pixelHeight) {
-    return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+// The font of that character height at 96 pixels per inch, in its point size
+// on the screen.
+HFONT tahoma(int pixelHeightAt96) {
+    return CreateFontW(-FontHeightFrom96(pixelHeightAt96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
@@ -100,7 +103,7 @@ ToolWindow::ToolWindow(const WindowTable& table, const wchar_t* className)
     }();
     (void)commonControls;
     registerClass(className, WindowProcedure);
-    RECT outer{0, 0, table.clientWidth, table.clientHeight};
+    RECT outer{0, 0, ScaledFrom96(table.clientWidth), ScaledFrom96(table.clientHeight)};
     AdjustWindowRectEx(&outer, kWindowStyle, FALSE, kWindowExStyle);
     m_window =
         CreateWindowExW(kWindowExStyle, className, Utf16FromUtf8(table.caption).c_str(),
@@ -129,9 +132,10 @@ void ToolWindow::CreateControls() {
         const auto id = static_cast<int>(entry - m_table.controls.data()) + kFirstControlId;
         const HWND control = CreateWindowExW(
             creation.exStyle, creation.className, Utf16FromUtf8(entry->text).c_str(),
-            WS_CHILD | WS_VISIBLE | creation.style, entry->left, entry->top, entry->width,
-            entry->height, m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-            GetModuleHandleW(nullptr), nullptr);
+            WS_CHILD | WS_VISIBLE | creation.style, ScaledFrom96(entry->left),
+            ScaledFrom96(entry->top), ScaledFrom96(entry->width), ScaledFrom96(entry->height),
+            m_window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+            nullptr);
         const HFONT font = entry->fontPixels != 0 ? tahoma(entry->fontPixels) : m_font;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         m_controls.push_back({entry, control, font, {}});
@@ -251,7 +255,7 @@ void ToolWindow::SetLabelText(HWND label, std::string_view text) {
     // The new size first: a static control paints a new text at once, in
     // the size it has then, and would leave the part it had no room for blank.
     SetWindowPos(label, nullptr, 0, 0, textWidth(label, control->font, wide),
-                 control->entry->height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 ScaledFrom96(control->entry->height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowTextW(label, wide.c_str());
     // A label without a background of its own leaves its old text behind
     // unless the window repaints what lies under the old and the new text,

@@ -11,8 +11,11 @@ namespace tavelin::win32 {
 
 // A fixed-size tool window with a caption bar and a close box only, owned by
 // the application window, with the controls of its table in the classic
-// look: the button face behind them, Tahoma 8 point. It is centred on the
-// desktop the first time it is shown and afterwards keeps its place.
+// look: the button face behind them, Tahoma 8 point. Its places and sizes
+// are the table's, scaled from 96 pixels per inch to the screen's, and its
+// fonts keep their point sizes.
+// It is centred on the desktop the first time it is shown and afterwards
+// keeps its place.
 class ToolWindow {
 public:
     ToolWindow(const WindowTable& table, const wchar_t* className);

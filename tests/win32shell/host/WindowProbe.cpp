@@ -137,9 +137,10 @@ bool WaitUntilGone(const std::string& caption) {
         std::chrono::seconds(60));
 }
 
-std::vector<LabelPixels> CompareLabels(const std::string& caption) {
+std::vector<LabelPixels> CompareLabels(const std::string& caption, int fontPixels) {
     std::vector<LabelPixels> labels;
-    std::istringstream lines(RunWineTool("window-probe", {"labels", caption}).output);
+    std::istringstream lines(
+        RunWineTool("window-probe", {"labels", caption, std::to_string(fontPixels)}).output);
     for (std::string text; std::getline(lines, text);) {
         std::istringstream line(text);
         std::string kind;

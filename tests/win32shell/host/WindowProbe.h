@@ -65,15 +65,16 @@ WindowView WaitForWindow(const std::string& caption);
 bool WaitUntilGone(const std::string& caption);
 
 // What the screen shows of each label of the window against its text drawn
-// afresh: one entry a label, its identifier, its text's width in Tahoma 8
-// point and whether the pixels are the same.
+// afresh in Tahoma of that character height (8 point at 96 pixels per inch
+// by default): one entry a label, its identifier, its text's width in that
+// font and whether the pixels are the same.
 struct LabelPixels {
     int id = 0;
     int textWidth = 0;
     bool same = false;
     std::string difference;
 };
-std::vector<LabelPixels> CompareLabels(const std::string& caption);
+std::vector<LabelPixels> CompareLabels(const std::string& caption, int fontPixels = 11);
 
 // Puts the window on top of the others, as Windows does with a window a
 // user clicks; Wine without a window manager only activates it.
