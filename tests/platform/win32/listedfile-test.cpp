@@ -35,8 +35,9 @@ std::string bytesOf(const fs::path& file) {
 std::optional<FindData> listed(const OpenedFolder& folder, const std::string& name) {
     DirectorySearch search;
     FindData entry;
-    if (search.First(folder, name, SearchDetail::Full, entry, FolderSnapshot(),
-                     SnapshotUse::IfUnchanged)
+    if (search
+            .First(folder, name, SearchDetail::Full, entry, FolderSnapshot(),
+                   SnapshotUse::IfUnchanged)
             .Failed())
         return std::nullopt;
     return entry;

@@ -62,8 +62,8 @@ struct HostState {
         struct stat status {};
         if (lstat(path.c_str(), &status) != 0)
             return {};
-        HostState state{status.st_mode, status.st_uid, status.st_size, status.st_mtim,
-                        status.st_ctim, {}};
+        HostState state{status.st_mode, status.st_uid,  status.st_size,
+                        status.st_mtim, status.st_ctim, {}};
         if (S_ISREG(status.st_mode)) {
             std::ifstream file(path, std::ios::binary);
             state.bytes.assign(std::istreambuf_iterator<char>(file), {});
@@ -79,8 +79,8 @@ struct HostState {
 };
 
 void PrintTo(const HostState& state, std::ostream* out) {
-    *out << "mode " << std::oct << state.mode << std::dec << ", size " << state.size
-         << ", mtime " << state.modified.tv_sec << "." << state.modified.tv_nsec << ", ctime "
+    *out << "mode " << std::oct << state.mode << std::dec << ", size " << state.size << ", mtime "
+         << state.modified.tv_sec << "." << state.modified.tv_nsec << ", ctime "
          << state.changed.tv_sec << "." << state.changed.tv_nsec;
 }
 
@@ -157,9 +157,9 @@ protected:
         tavelin.TypeInto(main, "ePath", WindowsPathOf(m_tree) + "\\*");
         atStart();
         tavelin.Click(main, "bGo");
-        const std::string total = std::to_string(kFileCount + 1);
-        ASSERT_TRUE(WaitForCaptionMatching("^\\([0-9]+/" + total + "\\) Compressing",
-                                           std::chrono::seconds(120)));
+        // The total is the tree's files unless the walk met the link.
+        ASSERT_TRUE(
+            WaitForCaptionMatching("^\\([0-9]+/[0-9]+\\) Compressing", std::chrono::seconds(120)));
         atPass();
         ASSERT_TRUE(WaitForCaptionMatching("^Done\\.", std::chrono::seconds(240)));
     }
@@ -184,20 +184,21 @@ protected:
 // swapped: the pass meets the link at each of its files.
 TEST_F(FolderSwap, SwapHeldFromThePassStartIsLoggedAsAnErrorOfEachFile) {
     ASSERT_NO_FATAL_FAILURE(run([] {},
-        [&] {
-            const Finished swapped =
-                RunToEnd(asAttacker({"exchange", swapPair()[0], swapPair()[1]}));
-            EXPECT_EQ(swapped.exitCode, 0) << swapped.output;
-        }));
+                                [&] {
+                                    const Finished swapped = RunToEnd(
+                                        asAttacker({"exchange", swapPair()[0], swapPair()[1]}));
+                                    EXPECT_EQ(swapped.exitCode, 0) << swapped.output;
+                                }));
     expectOutsideUnchanged();
+    // As on Linux, a link refused ends the step with an error of the file.
     const std::string total = std::to_string(kFileCount + 1);
+    const std::regex refused("\\([0-9]+/" + total +
+                             "\\) ERROR: The create operation stopped after reaching a symbolic "
+                             "link - .*");
     for (const char* name : {"important.txt", "old.dat"}) {
         const std::vector<std::string> lines = linesFor(kSwapped / name);
         ASSERT_FALSE(lines.empty()) << name;
-        EXPECT_TRUE(std::regex_match(lines.back(), std::regex("\\([0-9]+/" + total +
-                                                              "\\) ERROR: .*")))
-            << lines.back();
-        EXPECT_EQ(lines.back().find("Request not supported"), std::string::npos) << lines.back();
+        EXPECT_TRUE(std::regex_match(lines.back(), refused)) << lines.back();
     }
 }
 
