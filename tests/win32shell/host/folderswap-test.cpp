@@ -222,6 +222,23 @@ TEST_F(FolderSwap, SwapLoopDuringTheRunChangesNothingOutsideTheTree) {
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(log.back().starts_with(std::string(kDoneCaption) + " - Files Checked:"))
         << log.back();
+    // Whichever name the real folder had when the run came to it, a step
+    // either reached it below the tree (where Wine compresses nothing) or
+    // met the link and was refused, and a folder the link stood in for was
+    // not searched.
+    const std::string linkRefused = "The create operation stopped after reaching a symbolic link";
+    const std::regex stepOrError(
+        "(ERROR: Folder not searched: " + linkRefused +
+        "|\\([0-9]+/[0-9]+\\) (Compressing\\.\\.\\.|ERROR: (" + linkRefused +
+        "|Request not supported|The path no longer leads to the file that was listed))) - .*");
+    for (const fs::path& swapped : {kSwapped, kLinkBeside}) {
+        const std::string below = WindowsPathOf(m_tree / swapped) + "\\";
+        for (const std::string& line : log) {
+            if (line.find(below) != std::string::npos) {
+                EXPECT_TRUE(std::regex_match(line, stepOrError)) << line;
+            }
+        }
+    }
 }
 
 } // namespace
