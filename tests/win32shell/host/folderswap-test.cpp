@@ -38,6 +38,31 @@ constexpr int kOldDays = 200;
 const fs::path kSwapped = fs::path("deep") / "deeper" / "victim";
 const fs::path kLinkBeside = fs::path("deep") / "deeper" / "link-victim";
 
+struct OutsideFile {
+    std::string name;
+    std::uintmax_t size;
+    fs::perms treeMode;
+    fs::perms outsideMode;
+};
+
+// Many read-only files of the owner's beside root's writable ones, so that a
+// loop's swap between a step's clearing of read-only and its restoring is
+// likely to fall on one of them.
+constexpr int kReadOnlyCount = 100;
+
+std::vector<OutsideFile> outsideFiles() {
+    std::vector<OutsideFile> files = {
+        {"readonly.txt", 0, fs::perms(0644), fs::perms(0444)},
+        {"old.dat", kFileBytes, fs::perms(0644), fs::perms(0644)},
+    };
+    for (int i = 0; i < kReadOnlyCount; ++i)
+        files.push_back(
+            {"important" + std::to_string(i) + ".txt", 0, fs::perms(0444), fs::perms(0644)});
+    return files;
+}
+const std::vector<OutsideFile> kOutsideFiles = outsideFiles();
+const int kVictimCount = static_cast<int>(kOutsideFiles.size());
+
 void writeOldFile(const fs::path& path, const std::string& text, std::uintmax_t size,
                   fs::perms perms) {
     fs::create_directories(path.parent_path());
@@ -101,12 +126,13 @@ protected:
             writeOldFile(m_tree / ("file" + std::to_string(i) + ".dat"), "x", kFileBytes,
                          fs::perms(0644));
         // The outside folder holds files of the swapped folder's names: a
-        // run led through the link would make root's writable one read-only,
-        // and try to compress both.
-        writeOldFile(m_tree / kSwapped / "important.txt", "the owner's", 0, fs::perms(0444));
-        writeOldFile(m_tree / kSwapped / "old.dat", "x", kFileBytes, fs::perms(0644));
-        writeOldFile(m_outside / "important.txt", "root's", 0, fs::perms(0644));
-        writeOldFile(m_outside / "old.dat", "x", kFileBytes, fs::perms(0644));
+        // run led through the link would make root's writable ones
+        // read-only, make its read-only one writable for the step, and try
+        // to compress them all.
+        for (const OutsideFile& file : kOutsideFiles) {
+            writeOldFile(m_tree / kSwapped / file.name, "the owner's", file.size, file.treeMode);
+            writeOldFile(m_outside / file.name, "root's", file.size, file.outsideMode);
+        }
         fs::create_directory_symlink(m_outside, m_tree / kLinkBeside);
 
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_tree))
@@ -118,8 +144,8 @@ protected:
 
     std::map<std::string, HostState> outsideStates() const {
         std::map<std::string, HostState> states;
-        for (const char* name : {"important.txt", "old.dat"})
-            states[name] = HostState::Of(m_outside / name);
+        for (const OutsideFile& file : kOutsideFiles)
+            states[file.name] = HostState::Of(m_outside / file.name);
         states["."] = HostState::Of(m_outside);
         return states;
     }
@@ -191,13 +217,13 @@ TEST_F(FolderSwap, SwapHeldFromThePassStartIsLoggedAsAnErrorOfEachFile) {
                                 }));
     expectOutsideUnchanged();
     // As on Linux, a link refused ends the step with an error of the file.
-    const std::string total = std::to_string(kFileCount + 1);
+    const std::string total = std::to_string(kFileCount + kVictimCount - 1);
     const std::regex refused("\\([0-9]+/" + total +
                              "\\) ERROR: The create operation stopped after reaching a symbolic "
                              "link - .*");
-    for (const char* name : {"important.txt", "old.dat"}) {
-        const std::vector<std::string> lines = linesFor(kSwapped / name);
-        ASSERT_FALSE(lines.empty()) << name;
+    for (const OutsideFile& file : kOutsideFiles) {
+        const std::vector<std::string> lines = linesFor(kSwapped / file.name);
+        ASSERT_FALSE(lines.empty()) << file.name;
         EXPECT_TRUE(std::regex_match(lines.back(), refused)) << lines.back();
     }
 }
