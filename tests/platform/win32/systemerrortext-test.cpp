@@ -22,6 +22,8 @@ TEST(Win32SystemErrorText, GivesTheSystemsTextTrimmedOrNothing) {
                       "process"));
     EXPECT_THAT(SystemErrorText(ERROR_NOT_SUPPORTED),
                 AnyOf("Request not supported", "The request is not supported"));
+    // ERROR_STOPPED_ON_SYMLINK, the code of a link refused, which Wine lacks.
+    EXPECT_EQ(SystemErrorText(681), "The create operation stopped after reaching a symbolic link");
     EXPECT_THAT(SystemErrorText(0), AnyOf("Success", "The operation completed successfully"));
     EXPECT_EQ(SystemErrorText(99999), "");
     EXPECT_EQ(SystemErrorText(0xFFFFFFFFu), "");
