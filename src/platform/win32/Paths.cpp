@@ -30,13 +30,6 @@ std::wstring executablePath() {
 
 } // namespace
 
-std::optional<std::filesystem::path> SystemPath(std::string_view programPath) {
-    const std::optional<std::wstring> text = win32::SystemPathText(programPath);
-    if (!text)
-        return std::nullopt;
-    return std::filesystem::path(*text);
-}
-
 std::string ExeDir() {
     return PathDirPart(win32::Utf8FromUtf16(executablePath()));
 }
