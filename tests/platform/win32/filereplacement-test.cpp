@@ -91,8 +91,8 @@ TEST_F(Win32FileReplacement, FileNotCommittedIsDiscardedAndTheOldOneStays) {
 TEST_F(Win32FileReplacement, WriterEndedBeforeTheCommitLeavesTheOldFileWhole) {
     test::WriteFile(m_log, "the whole old log\r\n");
     const fs::path ready = m_root.path() / "ready";
-    std::wstring commandLine = L"replacement-writer.exe \"" + m_log.wstring() + L"\" \"" +
-                               ready.wstring() + L"\"";
+    std::wstring commandLine =
+        L"replacement-writer.exe \"" + m_log.wstring() + L"\" \"" + ready.wstring() + L"\"";
     const fs::path writer = selfFolder() / L"replacement-writer.exe";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
