@@ -14,10 +14,9 @@ namespace {
 BOOL WINAPI ntfsFlags(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize, LPDWORD serialNumber,
                       LPDWORD maximumComponentLength, LPDWORD fileSystemFlags,
                       LPWSTR fileSystemName, DWORD fileSystemNameSize) {
-    const BOOL read = GetVolumeInformationByHandleW(file, volumeName, volumeNameSize,
-                                                    serialNumber, maximumComponentLength,
-                                                    fileSystemFlags, fileSystemName,
-                                                    fileSystemNameSize);
+    const BOOL read = GetVolumeInformationByHandleW(file, volumeName, volumeNameSize, serialNumber,
+                                                    maximumComponentLength, fileSystemFlags,
+                                                    fileSystemName, fileSystemNameSize);
     *fileSystemFlags |= FILE_FILE_COMPRESSION;
     return read;
 }

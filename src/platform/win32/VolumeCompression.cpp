@@ -21,10 +21,9 @@ bool VolumeCompresses(std::string_view folder) {
         return true;
     // The folder's own volume, wherever it is mounted; its attributes
     // alone are read.
-    const win32::KernelHandle opened(
-        CreateFileW(text->c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const win32::KernelHandle opened(CreateFileW(
+        text->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     DWORD flags = 0;
     if (!opened || !win32::g_volumeCalls.getVolumeInformationByHandle(
                        opened.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))

@@ -34,10 +34,9 @@ private:
 BOOL WINAPI ntfsFlags(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize, LPDWORD serialNumber,
                       LPDWORD maximumComponentLength, LPDWORD fileSystemFlags,
                       LPWSTR fileSystemName, DWORD fileSystemNameSize) {
-    const BOOL read = GetVolumeInformationByHandleW(file, volumeName, volumeNameSize,
-                                                    serialNumber, maximumComponentLength,
-                                                    fileSystemFlags, fileSystemName,
-                                                    fileSystemNameSize);
+    const BOOL read = GetVolumeInformationByHandleW(file, volumeName, volumeNameSize, serialNumber,
+                                                    maximumComponentLength, fileSystemFlags,
+                                                    fileSystemName, fileSystemNameSize);
     *fileSystemFlags |= FILE_FILE_COMPRESSION;
     return read;
 }
@@ -45,8 +44,8 @@ BOOL WINAPI ntfsFlags(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize, LPDW
 TEST(Win32VolumeCompression, WinesDrivesCannotCompress) {
     const test::TempDir folder;
     const std::filesystem::path drive = folder.path().root_path();
-    for (const std::string& path : {folderText(folder.path()), win32::Utf8FromUtf16(drive.wstring()),
-                                    std::string("C:\\")}) {
+    for (const std::string& path :
+         {folderText(folder.path()), win32::Utf8FromUtf16(drive.wstring()), std::string("C:\\")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(VolumeCompresses(path));
     }
