@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/StopSignals.h"
-#include "platform/VolumeCompression.h"
 #include "platform/WriterLock.h"
 #include "run/FilePass.h"
 #include "run/InputChecks.h"
@@ -15,6 +14,7 @@
 #include "run/PrintableText.h"
 #include "run/RunFigures.h"
 #include "run/RunLog.h"
+#include "run/RunServices.h"
 #include "run/RunTexts.h"
 #include "run/Ticks.h"
 
@@ -83,7 +83,8 @@ void RunControl::PerformRun() {
     context.DayCount = *dayCount;
     // Every file's step would fail alike: the run is refused once instead.
     const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
-    const bool volumeRefused = listingWanted && !VolumeCompresses(PathDirPart(pathMask));
+    const bool volumeRefused =
+        listingWanted && !RunServices::Current().VolumeCompresses(PathDirPart(pathMask));
     if (volumeRefused && !FAutoRun) {
         m_window.ShowErrorBox(kVolumeError, kErrorBoxCaption);
         return;
