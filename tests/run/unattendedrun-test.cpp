@@ -193,8 +193,8 @@ TEST_F(UnattendedRun, ExitsWithFailureAndSaysWhyOnlyWhenItFails) {
         } else {
             EXPECT_EQ(log, kPreviousLog);
         }
-        EXPECT_EQ(test::HasEncodedExtents(old), c.runs);
         held.clear();
+        EXPECT_EQ(test::HasEncodedExtents(old), c.runs);
         std::string output;
         test::RunCollectingOutput({"chattr", "-i", (root / "opt/tavelin").string()}, output);
     }
