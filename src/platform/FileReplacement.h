@@ -13,7 +13,9 @@ namespace tavelin {
 // (mode 0600), created without following a link, synced and then renamed
 // over the old name, so a link planted there is replaced and never written
 // through, and a crash leaves the old file whole.
-// On Windows the old file is deleted and the new one written in its place.
+// On Windows it is likewise a new file beside it, created only where no entry
+// has its name, flushed and then moved over the old name; an elevated run's
+// file may be opened only by its user, the Administrators and the system.
 class FileReplacement {
 public:
     // Nothing is created when the folder cannot be written; Write and Commit

@@ -14,6 +14,7 @@
 #include "run/PrintableText.h"
 #include "run/RunFigures.h"
 #include "run/RunLog.h"
+#include "run/RunServices.h"
 #include "run/RunTexts.h"
 #include "run/Ticks.h"
 
@@ -80,12 +81,24 @@ void RunControl::PerformRun() {
         return;
     }
     context.DayCount = *dayCount;
+    // Every file's step would fail alike: the run is refused once instead.
+    const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
+    const bool volumeRefused =
+        listingWanted && !RunServices::Current().VolumeCompresses(PathDirPart(pathMask));
+    if (volumeRefused && !FAutoRun) {
+        m_window.ShowErrorBox(kVolumeError, kErrorBoxCaption);
+        return;
+    }
 
     // Two runs writing one log would replace each other's: the second one
     // is refused before it changes anything, the log and the window's too.
     const WriterLock logLock(LogFilePath());
     if (logLock.HeldElsewhere()) {
         RefuseWhileTheLogIsBusy();
+        return;
+    }
+    if (volumeRefused) {
+        RefuseTheVolumeUnattended(pathMask);
         return;
     }
     LockControls();
@@ -97,7 +110,6 @@ void RunControl::PerformRun() {
         const auto FileList = std::make_shared<TStringList>();
         FLog.Clear();
         AddRepairedFiles();
-        const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
         if (!listingWanted || !ListingFailed(pathMask, *FileList, m_window, FLog)) {
             PassAndDefrag(FileList, DriveSpec);
         }
@@ -130,6 +142,18 @@ void RunControl::RefuseWhileTheLogIsBusy() {
     }
     // No one is there to close a box: the program ends at once.
     ReportUnattendedFailure(kLogBusyReport + LogFilePath());
+    m_window.Terminate();
+}
+
+void RunControl::RefuseTheVolumeUnattended(const std::string& pathMask) {
+    std::string shown;
+    AppendPrintable(shown, pathMask);
+    FLog.Clear();
+    AddRepairedFiles();
+    FLog.AddJoined(kVolumeError, shown);
+    ReportUnattendedFailure(kVolumeReport + shown);
+    if (const auto failure = SaveRunLog(FLog, LogFilePath(), m_window))
+        ReportUnattendedFailure(kSaveFailedReport + LogFilePath() + ": " + *failure);
     m_window.Terminate();
 }
 

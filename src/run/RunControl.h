@@ -27,7 +27,8 @@ public:
 
     std::string LogFilePath() const;
     // The program's exit code: 0, or 1 once an unattended run could not
-    // save its log or did not start because another run was writing it.
+    // save its log, did not start because another run was writing it, or
+    // was refused because the folder's volume cannot compress.
     int ExitCode() const { return m_exitCode; }
 
     // The state the window's runs share.
@@ -48,6 +49,9 @@ private:
     void LockControls();
     void UnlockControls();
     void RefuseWhileTheLogIsBusy();
+    // An unattended run on a volume that cannot compress: its one line in
+    // the log and on standard error, the log saved, and the program ends.
+    void RefuseTheVolumeUnattended(const std::string& pathMask);
     // Tells whoever started an unattended run, on standard error, why it failed.
     void ReportUnattendedFailure(const std::string& line);
 

@@ -2,6 +2,7 @@
 
 #include "platform/ListedFile.h"
 #include "platform/TickCount.h"
+#include "platform/VolumeCompression.h"
 
 namespace tavelin {
 
@@ -31,6 +32,10 @@ LocalDateTime RunServices::LocalNow() const {
 SystemStatus RunServices::SetCompression(std::string_view, ListedFile& file, CompressionState state,
                                          DecompressionRoom& room) const {
     return file.SetCompression(state, room);
+}
+
+bool RunServices::VolumeCompresses(std::string_view folder) const {
+    return tavelin::VolumeCompresses(folder);
 }
 
 unsigned RunServices::FilesInFlight() const {

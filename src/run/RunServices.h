@@ -13,8 +13,8 @@ namespace tavelin {
 class ListedFile;
 
 // What the run takes from the system and tests replace at run time: the
-// clock, and the change of a file's compression. The run reaches them only
-// through Current().
+// clock, the change of a file's compression, and whether a volume can make it. The run reaches them
+// only through Current().
 class RunServices {
 public:
     virtual ~RunServices() = default;
@@ -26,6 +26,8 @@ public:
     // pass's worker threads, several at a time.
     virtual SystemStatus SetCompression(std::string_view path, ListedFile& file,
                                         CompressionState state, DecompressionRoom& room) const;
+    // Whether the folder's file system can compress files (VolumeCompresses).
+    virtual bool VolumeCompresses(std::string_view folder) const;
     // How many files may be changed ahead of the pass: waiting for a worker,
     // under way, or done and waiting for the pass to log them.
     virtual unsigned FilesInFlight() const;

@@ -9,6 +9,15 @@ inline constexpr char kErrorBoxCaption[] = "Tavelin - Error";
 inline constexpr char kPathError[] =
     "Please enter a full local path, with a wild card.  For example, C:\\*";
 inline constexpr char kDaysError[] = "Please enter a valid number of days.  For example, 90.";
+// A run that would compress or decompress on a file system that can do
+// neither is refused; each system names where the user can run it.
+#ifdef _WIN32
+inline constexpr char kVolumeError[] = "The volume of this path cannot compress files.  Please "
+                                       "choose a folder on an NTFS volume.";
+#else
+inline constexpr char kVolumeError[] = "The volume of this path cannot compress files.  Please "
+                                       "choose a folder on a btrfs file system.";
+#endif
 inline constexpr char kNoLogError[] = "You must run Tavelin before a log file will be available.";
 inline constexpr char kWaiting[] = "Waiting...";
 inline constexpr char kBuildingFileList[] = "Building File List... (takes about five minutes)";
@@ -36,5 +45,6 @@ inline constexpr char kLogBusyError[] =
 // before the path and the reason.
 inline constexpr char kLogBusyReport[] = "Tavelin: another run is writing ";
 inline constexpr char kSaveFailedReport[] = "Tavelin: ERROR SAVING LOG FILE ";
+inline constexpr char kVolumeReport[] = "Tavelin: cannot compress files on the volume of ";
 
 } // namespace tavelin

@@ -61,6 +61,10 @@ SystemStatus FakeRunServices::ChangeByDouble(std::string_view path, CompressionS
     return {};
 }
 
+bool FakeRunServices::VolumeCompresses(std::string_view folder) const {
+    return volumesCompress || RunServices::VolumeCompresses(folder);
+}
+
 unsigned FakeRunServices::FilesInFlight() const {
     return filesInFlight != 0 ? filesInFlight : RunServices::FilesInFlight();
 }

@@ -20,7 +20,8 @@ struct CompressionChange {
 // The run's services in its unit tests, in place while the object lives: a
 // tick counter that the test sets, so that the test decides when 50 ms or
 // 5 s have passed (each reading returns ticks and then advances it by
-// tickStep), the number of files in flight, the program's unless set, and,
+// tickStep), the number of files in flight, the program's unless set,
+// volumes that compress, and,
 // once asked for, a double for the change of a file's compression.
 class FakeRunServices : public RunServices {
 public:
@@ -32,6 +33,7 @@ public:
     std::uint32_t TickCount() const override;
     SystemStatus SetCompression(std::string_view path, ListedFile& file, CompressionState state,
                                 DecompressionRoom& room) const override;
+    bool VolumeCompresses(std::string_view folder) const override;
     unsigned FilesInFlight() const override;
 
     // From now on the double changes files instead of the system, which
@@ -49,6 +51,10 @@ public:
     mutable std::uint32_t ticks = 1000000;
     std::uint32_t tickStep = 0;
     unsigned filesInFlight = 0;
+    // Whether the test's folders can compress: so taken unless a test asks
+    // for the system's own answer, which for temporary folders under Wine,
+    // or on Linux off btrfs, is no.
+    bool volumesCompress = true;
     // Runs before each change of a file, on the worker thread that makes it,
     // once the file is open and writable.
     std::function<void()> beforeChange;

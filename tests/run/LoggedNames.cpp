@@ -1,5 +1,6 @@
 #include "LoggedNames.h"
 
+#include "FakeRunServices.h"
 #include "RecordingWindow.h"
 #include "RunTestFiles.h"
 #include "run/RunControl.h"
@@ -19,6 +20,9 @@ void ExpectEachNameOnALineOfItsOwn(const std::vector<LoggedName>& names,
         const std::u8string utf8(name.name.begin(), name.name.end());
         WriteFile(folder / "tree" / std::filesystem::path(utf8), "young");
     }
+    // The temporary folder's file system need not compress: no file here
+    // is old enough to be changed.
+    const FakeRunServices services;
     RecordingWindow window;
     window.path = folderText + "tree\\*";
     window.doDefrag = false;

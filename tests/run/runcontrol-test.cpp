@@ -164,6 +164,59 @@ TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
     EXPECT_EQ(window.terminations, 0);
 }
 
+// A temporary folder cannot compress: under Wine no drive can, and on Linux
+// it lies off btrfs. The window shows one error box; an unattended run logs
+// one line, says it on standard error and ends with exit code 1. Nothing is
+// listed or changed either way, and a run that only defragments goes on.
+TEST_F(RunControlTest, VolumeThatCannotCompressIsRefusedOnceBeforeAnythingIsListed) {
+    File("old", 10, 200);
+    services.volumesCompress = false;
+#ifdef _WIN32
+    const std::string volumeError = "The volume of this path cannot compress files.  Please "
+                                    "choose a folder on an NTFS volume.";
+#else
+    const std::string volumeError = "The volume of this path cannot compress files.  Please "
+                                    "choose a folder on a btrfs file system.";
+#endif
+    for (const auto& [compress, decompress] : {std::pair{true, false}, {false, true}}) {
+        SCOPED_TRACE(compress ? "compress" : "decompress");
+        window.doCompress = compress;
+        window.doDecompress = decompress;
+        window.events.clear();
+        window.errorBoxes.clear();
+        control.bGoClick();
+        ASSERT_EQ(window.errorBoxes.size(), 1u);
+        EXPECT_EQ(window.errorBoxes[0].message, volumeError);
+        EXPECT_EQ(window.errorBoxes[0].caption, "Tavelin - Error");
+        EXPECT_TRUE(LockEvents().empty());
+        EXPECT_TRUE(control.FLog.Lines().empty());
+        EXPECT_FALSE(fs::exists(scratch.path() / "logs" / "Tavelin.log"));
+        EXPECT_EQ(control.ExitCode(), 0);
+    }
+    EXPECT_TRUE(services.Changes().empty());
+    EXPECT_TRUE(programs.calls().empty());
+
+    window.errorBoxes.clear();
+    control.FAutoRun = true;
+    ::testing::internal::CaptureStderr();
+    control.bGoClick();
+    const std::string standardError = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(window.errorBoxes.empty());
+    EXPECT_EQ(control.FLog.Lines(), Lines{volumeError + " - " + treeText + "*"});
+    EXPECT_EQ(LogFile(), volumeError + " - " + treeText + "*\r\n");
+    EXPECT_EQ(standardError, "Tavelin: cannot compress files on the volume of " + treeText + "*\n");
+    EXPECT_EQ(control.ExitCode(), 1);
+    EXPECT_EQ(window.terminations, 1);
+    EXPECT_TRUE(services.Changes().empty());
+
+    window.doCompress = window.doDecompress = false;
+    control.FAutoRun = false;
+    window.doDefrag = true;
+    control.bGoClick();
+    EXPECT_TRUE(window.errorBoxes.empty());
+    EXPECT_EQ(control.FLog.Lines().at(0), "Launching defragmenter... - Waiting...");
+}
+
 TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
     File("91-days", 10, 91);
     window.doDecompress = false;

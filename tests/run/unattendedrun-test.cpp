@@ -34,8 +34,9 @@ constexpr char kPreviousLog[] = "the previous run's log\r\n";
 constexpr char kLogPath[] = "C:\\opt\\tavelin\\Tavelin.log";
 
 // A small memory file system mounted at the folder while the object lives,
-// filled to the last byte once the files that must be there are in it: room
-// for the program (larger built with the sanitizers) and its previous log.
+// filled to the last byte, where a test asks, once the files that must be
+// there are in it: room for the program (larger built with the sanitizers)
+// and its previous log.
 class FullFolder {
 public:
     explicit FullFolder(const fs::path& folder) : m_folder(folder) {
@@ -79,6 +80,9 @@ struct UnattendedCase {
     int exitCode;
     std::string standardError;
     bool runs;
+    // The log the run must leave; unless given, a complete log after a run
+    // that succeeds, and the previous one after a failure.
+    const char* log = nullptr;
 };
 
 class UnattendedRun : public ::testing::Test {
@@ -151,6 +155,17 @@ TEST_F(UnattendedRun, ExitsWithFailureAndSaysWhyOnlyWhenItFails) {
                  std::vector<std::string>{"hold-name", LockName(root / "opt/tavelin")}));
          },
          0, "", true},
+        // Its folder is mounted over by a file system that compresses nothing.
+        {"the files on a file system that cannot compress",
+         [](const fs::path& root, auto& held) {
+             auto memory = std::make_shared<FullFolder>(root);
+             ASSERT_TRUE(memory->mounted());
+             held.push_back(memory);
+             PutTheProgram(root / "opt/tavelin");
+         },
+         1, "Tavelin: cannot compress files on the volume of C:\\*\n", false,
+         "The volume of this path cannot compress files.  Please choose a folder on a btrfs "
+         "file system. - C:\\*\r\n"},
     };
 
     int index = 0;
@@ -171,12 +186,15 @@ TEST_F(UnattendedRun, ExitsWithFailureAndSaysWhyOnlyWhenItFails) {
             << end.status << ": " << end.standardError;
         EXPECT_EQ(end.standardError, c.standardError);
         const std::string log = test::ReadBytes(root / "opt/tavelin/Tavelin.log");
-        if (c.exitCode == 0)
+        if (c.log) {
+            EXPECT_EQ(log, c.log);
+        } else if (c.exitCode == 0) {
             EXPECT_NE(log.find("Done.  Log file saved to Tavelin.log."), std::string::npos) << log;
-        else
+        } else {
             EXPECT_EQ(log, kPreviousLog);
-        EXPECT_EQ(test::HasEncodedExtents(old), c.runs);
+        }
         held.clear();
+        EXPECT_EQ(test::HasEncodedExtents(old), c.runs);
         std::string output;
         test::RunCollectingOutput({"chattr", "-i", (root / "opt/tavelin").string()}, output);
     }

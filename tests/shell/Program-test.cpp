@@ -110,9 +110,13 @@ private slots:
     void autorunInTheFirstParameterRunsOnceThenEnds() {
         QFETCH(QStringList, arguments);
         QFETCH(bool, runs);
-        TempDir root;
-        WriteAgedFile(root.path() / "tree" / "old.txt", 1000, 200);
-        WriteAgedFile(root.path() / "tree" / "young.txt", 1000, 1);
+        // A run needs a file system that can compress.
+        std::string whyNot;
+        const auto mount = BtrfsMount::Create("", &whyNot);
+        TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
+        const std::filesystem::path root = mount->path();
+        WriteAgedFile(root / "tree" / "old.txt", 1000, 200);
+        WriteAgedFile(root / "tree" / "young.txt", 1000, 1);
         std::vector<std::string> commandLine = {"Tavelin"};
         for (const QString& argument : arguments)
             commandLine.push_back(argument.toStdString());
@@ -129,10 +133,10 @@ private slots:
                        });
         GiveUp giveUp;
 
-        QCOMPARE(runProgramOnDrive(root.path(), commandLine), 0);
+        QCOMPARE(runProgramOnDrive(root, commandLine), 0);
 
         QVERIFY(!giveUp.fired());
-        const std::filesystem::path logFile = root.path() / "log" / "Tavelin.log";
+        const std::filesystem::path logFile = root / "log" / "Tavelin.log";
         if (!runs) {
             QVERIFY(stayedIdle);
             QVERIFY(!std::filesystem::exists(logFile));

@@ -419,9 +419,12 @@ private slots:
     // A click on Stop made while the run is busy at its end waits in the
     // event queue; once the run is over it must not start a second run.
     void stopClickedAtTheRunsEndStartsNoSecondRun() {
-        TempDir root;
-        openWindowsOnDrive(root.path());
-        WriteAgedFile(root.path() / "tree" / "old.txt", 1000, 200);
+        // A run needs a file system that can compress.
+        std::string whyNot;
+        auto mount = BtrfsMount::Create("", &whyNot);
+        TAVELIN_QSKIP_WITHOUT_MOUNT(mount, whyNot);
+        openWindowsOnDrive(mount->path());
+        WriteAgedFile(mount->path() / "tree" / "old.txt", 1000, 200);
         showAndActivate();
         get<QLineEdit>("ePath")->setText("C:\\tree\\*");
         QPushButton* go = get<QPushButton>("bGo");

@@ -1,11 +1,15 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/Paths.h"
 #include "platform/win32/OwnedHandle.h"
+#include "platform/win32/PrivateFileSecurity.h"
 #include "platform/win32/Utf16.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <windows.h>
 
@@ -13,16 +17,60 @@ namespace tavelin {
 
 namespace {
 
-struct FileCloser {
-    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
-};
+constexpr int kNameAttempts = 100;
 
 } // namespace
 
-// The old file is deleted and the new one written under its name, with no
-// sharing while it is written.
+// A file of its own beside the old one, moved over it when complete.
 struct FileReplacement::Target {
-    win32::OwnedHandle<FileCloser> file;
+    std::wstring path;
+    std::wstring temporaryPath;
+    // No one else may read or write it while it is written; sharing the
+    // delete right lets MoveFileExW move it while it is still open.
+    win32::KernelHandle file;
+    bool committed = false;
+
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        // Deleted through the handle: whatever has the name by now stays.
+        if (file && !committed) {
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                       sizeof disposition);
+        }
+    }
+
+    // A name of its own beside the old file, taken only if no entry has it:
+    // a link or a reparse point planted there is neither followed nor
+    // replaced.
+    SystemStatus create(const std::string& folder, const std::string& name) {
+        // An administrator's log names files in other users' private folders.
+        std::unique_ptr<win32::PrivateFileSecurity> security;
+        if (win32::RunsElevated()) {
+            auto privateSecurity = win32::PrivateFileSecurity::ForThisUser();
+            if (!privateSecurity.Succeeded())
+                return privateSecurity.Status();
+            security = std::move(privateSecurity).Value();
+        }
+        std::random_device random;
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::optional<std::wstring> text =
+                win32::SystemPathText(folder + "." + name + "." + std::to_string(random()));
+            if (!text)
+                return SystemStatus::Failure(ERROR_INVALID_NAME);
+            temporaryPath = *text;
+            file.reset(CreateFileW(temporaryPath.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                   security ? security->Attributes() : nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (file)
+                return {};
+            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        return SystemStatus::Failure(GetLastError());
+    }
 };
 
 void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
@@ -30,15 +78,16 @@ void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
 }
 
 SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path) {
-    const std::optional<std::wstring> name = win32::SystemPathText(path);
-    if (!name)
-        return SystemStatus::Failure(ERROR_INVALID_NAME);
-    DeleteFileW(name->c_str());
     TargetPointer target(new Target);
-    target->file.reset(CreateFileW(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!target->file)
-        return SystemStatus::Failure(GetLastError());
+    const std::string name = PathNamePart(path);
+    if (name.empty())
+        return SystemStatus::Failure(ERROR_DIRECTORY);
+    const std::optional<std::wstring> text = win32::SystemPathText(path);
+    if (!text)
+        return SystemStatus::Failure(ERROR_INVALID_NAME);
+    target->path = *text;
+    if (const SystemStatus created = target->create(PathDirPart(path), name); created.Failed())
+        return created;
     return target;
 }
 
@@ -57,8 +106,15 @@ SystemStatus FileReplacement::WriteAll(Target& target, std::string_view bytes) {
 }
 
 SystemStatus FileReplacement::PutInPlace(Target& target) {
-    if (!FlushFileBuffers(target.file.get()))
+    // The data first, then the name: a crash between them leaves the old
+    // file. The move replaces whatever has the name, a link too, and never
+    // writes through it. (ReplaceFileW would give the new file the old one's
+    // access list, and fails where there is no old file.)
+    if (!FlushFileBuffers(target.file.get()) ||
+        !MoveFileExW(target.temporaryPath.c_str(), target.path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return SystemStatus::Failure(GetLastError());
+    target.committed = true;
     target.file.reset();
     return {};
 }

@@ -49,7 +49,8 @@ SystemResult<OpenedFolder::Handle> copyOf(const OpenedFolder::Handle& held) {
 
 SystemResult<OpenedFolder> OpenedFolder::Open(std::string_view folderText) {
     std::string text(folderText);
-    if (!text.empty() && !text.ends_with('\\'))
+    // "C:" names drive C's current folder; a backslash would make it the root.
+    if (!text.empty() && !text.ends_with('\\') && !text.ends_with(':'))
         text.push_back('\\');
     // Below the run's folder, every folder is reached from it, name by name.
     if (const std::optional<std::vector<std::string>> names = win32::NamesBelowAnchor(text)) {

@@ -6,14 +6,13 @@
 
 namespace tavelin {
 
-// Apart from the rest of Paths.cpp: the program does not call it, and linking
-// it would bring std::filesystem's share of the runtime into Tavelin.exe.
+// The path as given. Only the tests call it, with short paths; it is apart
+// from the rest of Paths.cpp so that Tavelin.exe does not link it, which
+// would bring std::filesystem's share of the runtime along.
 std::optional<std::filesystem::path> SystemPath(std::string_view programPath) {
-    const std::optional<std::wstring> text = win32::SystemPathText(programPath);
-    if (!text)
+    if (programPath.find('\0') != std::string_view::npos)
         return std::nullopt;
-    return std::filesystem::path(*text);
+    return std::filesystem::path(win32::Utf16FromUtf8(programPath));
 }
-
 
 } // namespace tavelin
