@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace tavelin {
@@ -11,7 +12,7 @@ struct FileIdentity {
     std::uint64_t Inode = 0;
 
     bool IsKnown() const noexcept { return Inode != 0; }
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 
 } // namespace tavelin

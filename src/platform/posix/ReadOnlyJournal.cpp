@@ -1,12 +1,12 @@
 #include "platform/posix/ReadOnlyJournal.h"
 
+#include "platform/JournalFields.h"
 #include "platform/ProgramErrors.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/StateFolder.h"
 #include "platform/posix/StatxAttributes.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -20,30 +20,6 @@ namespace tavelin::posix {
 namespace {
 
 constexpr std::string_view kVersion = "2";
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-template <typename Number> void appendNumber(std::string& line, Number value, int base = 10) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-    line.append(digits, end).push_back(' ');
-}
-
-template <typename Number> bool takeNumber(std::string_view& line, Number& value, int base = 10) {
-    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value, base);
-    if (error != std::errc() || end == line.data() + line.size() || *end != ' ')
-        return false;
-    line.remove_prefix(static_cast<std::size_t>(end - line.data()) + 1);
-    return true;
-}
-
-int hexValue(char digit) {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    return -1;
-}
-
 SystemStatus writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -143,12 +119,7 @@ private:
     FileDescriptor m_folder;
     FileDescriptor m_file;
     std::string m_name;
-    struct IdentityOrder {
-        bool operator()(const FileIdentity& a, const FileIdentity& b) const {
-            return a.Device != b.Device ? a.Device < b.Device : a.Inode < b.Inode;
-        }
-    };
-    std::map<FileIdentity, int, IdentityOrder> m_outstanding;
+    std::map<FileIdentity, int> m_outstanding;
 };
 
 Journal& journal() {
@@ -163,18 +134,13 @@ std::string JournalLine(const RecordedWritePermission& record) {
     std::string line(kVersion);
     line.push_back(' ');
     line.append(record.place.fileSystem).push_back(' ');
-    appendNumber(line, record.place.subvolume);
-    appendNumber(line, change.identity.Inode);
-    appendNumber(line, change.birthSeconds);
-    appendNumber(line, change.birthNanoseconds);
-    appendNumber(line, change.modeBefore, 8);
-    appendNumber(line, change.modeAfter, 8);
-    // In hexadecimal, so that no byte of a name can end the record.
-    for (const char byte : change.path) {
-        const auto value = static_cast<unsigned char>(byte);
-        line.push_back(kHexDigits[value >> 4]);
-        line.push_back(kHexDigits[value & 15]);
-    }
+    AppendField(line, record.place.subvolume);
+    AppendField(line, change.identity.Inode);
+    AppendField(line, change.birthSeconds);
+    AppendField(line, change.birthNanoseconds);
+    AppendField(line, change.modeBefore, 8);
+    AppendField(line, change.modeAfter, 8);
+    AppendHexBytes(line, change.path);
     line.push_back('\n');
     return line;
 }
@@ -192,19 +158,14 @@ std::optional<RecordedWritePermission> ParseJournalLine(std::string_view line) {
         return std::nullopt;
     record.place.fileSystem = line.substr(0, space);
     line.remove_prefix(space + 1);
-    if (!takeNumber(line, record.place.subvolume) || !takeNumber(line, change.identity.Inode) ||
-        !takeNumber(line, change.birthSeconds) || !takeNumber(line, change.birthNanoseconds) ||
-        !takeNumber(line, change.modeBefore, 8) || !takeNumber(line, change.modeAfter, 8))
+    if (!TakeField(line, record.place.subvolume) || !TakeField(line, change.identity.Inode) ||
+        !TakeField(line, change.birthSeconds) || !TakeField(line, change.birthNanoseconds) ||
+        !TakeField(line, change.modeBefore, 8) || !TakeField(line, change.modeAfter, 8))
         return std::nullopt;
-    if (line.empty() || line.size() % 2 != 0)
+    std::optional<std::string> path = HexBytes(line);
+    if (!path)
         return std::nullopt;
-    for (std::size_t at = 0; at < line.size(); at += 2) {
-        const int high = hexValue(line[at]);
-        const int low = hexValue(line[at + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        change.path.push_back(static_cast<char>(high * 16 + low));
-    }
+    change.path = std::move(*path);
     return record;
 }
 

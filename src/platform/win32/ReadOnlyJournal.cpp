@@ -1,10 +1,10 @@
 #include "platform/win32/ReadOnlyJournal.h"
 
+#include "platform/JournalFields.h"
 #include "platform/ProgramErrors.h"
 #include "platform/win32/OwnedHandle.h"
 #include "platform/win32/StateFolder.h"
 
-#include <charconv>
 #include <map>
 #include <mutex>
 #include <random>
@@ -15,30 +15,6 @@ namespace tavelin::win32 {
 namespace {
 
 constexpr std::string_view kVersion = "w1";
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-template <typename Number> void appendNumber(std::string& line, Number value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-    line.append(digits, end).push_back(' ');
-}
-
-template <typename Number> bool takeNumber(std::string_view& line, Number& value) {
-    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value, 16);
-    if (error != std::errc() || end == line.data() + line.size() || *end != ' ')
-        return false;
-    line.remove_prefix(static_cast<std::size_t>(end - line.data()) + 1);
-    return true;
-}
-
-int hexValue(char digit) {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    return -1;
-}
-
 // This process's journal: made at the first record, held open without
 // share-delete while it exists (a start of the program repairs only the
 // journals it can open for deletion) and removed as soon as nothing is
@@ -118,12 +94,7 @@ private:
     std::mutex m_mutex;
     StateFolder m_folder;
     KernelHandle m_file;
-    struct IdentityOrder {
-        bool operator()(const FileIdentity& a, const FileIdentity& b) const {
-            return a.Device != b.Device ? a.Device < b.Device : a.Inode < b.Inode;
-        }
-    };
-    std::map<FileIdentity, int, IdentityOrder> m_outstanding;
+    std::map<FileIdentity, int> m_outstanding;
 };
 
 Journal& journal() {
@@ -136,16 +107,11 @@ Journal& journal() {
 std::string JournalLine(const ClearedReadOnly& record) {
     std::string line(kVersion);
     line.push_back(' ');
-    appendNumber(line, record.identity.Device);
-    appendNumber(line, record.identity.Inode);
-    appendNumber(line, record.attributesBefore);
-    appendNumber(line, record.attributesAfter);
-    // In hexadecimal, so that no byte of a name can end the record.
-    for (const char byte : record.path) {
-        const auto value = static_cast<unsigned char>(byte);
-        line.push_back(kHexDigits[value >> 4]);
-        line.push_back(kHexDigits[value & 15]);
-    }
+    AppendField(line, record.identity.Device, 16);
+    AppendField(line, record.identity.Inode, 16);
+    AppendField(line, record.attributesBefore, 16);
+    AppendField(line, record.attributesAfter, 16);
+    AppendHexBytes(line, record.path);
     line.push_back('\n');
     return line;
 }
@@ -157,18 +123,15 @@ std::optional<ClearedReadOnly> ParseJournalLine(std::string_view line) {
     line.remove_prefix(kVersion.size() + 1);
     line.remove_suffix(1);
     ClearedReadOnly record;
-    if (!takeNumber(line, record.identity.Device) || !takeNumber(line, record.identity.Inode) ||
-        !takeNumber(line, record.attributesBefore) || !takeNumber(line, record.attributesAfter))
+    if (!TakeField(line, record.identity.Device, 16) ||
+        !TakeField(line, record.identity.Inode, 16) ||
+        !TakeField(line, record.attributesBefore, 16) ||
+        !TakeField(line, record.attributesAfter, 16))
         return std::nullopt;
-    if (line.empty() || line.size() % 2 != 0)
+    std::optional<std::string> path = HexBytes(line);
+    if (!path)
         return std::nullopt;
-    for (std::size_t at = 0; at < line.size(); at += 2) {
-        const int high = hexValue(line[at]);
-        const int low = hexValue(line[at + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        record.path.push_back(static_cast<char>(high * 16 + low));
-    }
+    record.path = std::move(*path);
     return record;
 }
 
