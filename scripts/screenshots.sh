@@ -31,9 +31,12 @@ fi
 program="$repo/build/default/Tavelin"
 if [[ "$systems" != linux ]]; then
   cmake --preset windows
-  cmake --build --preset windows --target Tavelin -j "$(nproc)"
+  cmake --build --preset windows --target Tavelin-on-ntfs -j "$(nproc)"
 fi
-windows_program="$repo/build/windows/Tavelin.exe"
+# No drive of Wine's can compress, and Tavelin.exe refuses such a drive:
+# the shots are of the same program as built for the tests of its runs,
+# whose volume check reads the flag NTFS reports.
+windows_program="$repo/build/windows/tests/win32shell/Tavelin-on-ntfs.exe"
 
 shots="$repo/screenshots"
 mkdir -p "$shots"
@@ -157,7 +160,7 @@ screenshots_of_windows() {
   dpi=$1
   local name="windows-${dpi}dpi"
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wine 'C:\Tavelin\Tavelin.exe' >/dev/null 2>&1 &
+  wine 'C:\Tavelin\Tavelin-on-ntfs.exe' >/dev/null 2>&1 &
   tavelin_pid=$!
   main=$(xdotool search --sync --name '^Quorvel - Tavelin v1\.04$' | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$main")"
