@@ -48,10 +48,14 @@ mode_t ModeOf(const fs::path& file) {
     return status.st_mode & 07777;
 }
 
-bool HoldsJournal(const fs::path& folder) {
+// Whether the folder holds a journal of the process with this id: root's
+// state folder is shared with the other tests that run as root beside this.
+bool HoldsJournal(const fs::path& folder, pid_t process) {
+    const std::string ownName = "readonly-" + std::to_string(process) + "-";
     std::error_code missing;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, missing))
-        if (entry.path().extension() == ".journal")
+        if (entry.path().extension() == ".journal" &&
+            entry.path().filename().string().starts_with(ownName))
             return true;
     return false;
 }
@@ -84,6 +88,8 @@ struct Scene {
     const fs::path rootsFolder = scratch.path() / "roots" / "tavelin";
     const fs::path root;
     const fs::path file = root / "tree" / "file";
+    // The process that made the run.
+    pid_t runner = 0;
 };
 
 struct Case {
@@ -132,7 +138,7 @@ protected:
                 test::FakeRunServices services;
                 bool journalSeen = false;
                 services.beforeChange = [&] {
-                    journalSeen = !journalFolder.empty() && HoldsJournal(journalFolder);
+                    journalSeen = !journalFolder.empty() && HoldsJournal(journalFolder, getpid());
                 };
                 RunControl control(window, "C:\\");
                 control.bGoClick();
@@ -141,6 +147,7 @@ protected:
             }
             _exit(status);
         }
+        scene.runner = pid;
         test::ChildProcess child(pid);
         const std::optional<int> ended = child.WaitForEnd(60s);
         EXPECT_TRUE(ended);
@@ -224,7 +231,7 @@ TEST_F(StateFolder, RecordsStayWhereTheirUserAloneCanChangeThem) {
         EXPECT_EQ(ModeOf(scene.file), 0444u);
         if (c.journalFolder) {
             const fs::path journalFolder = c.journalFolder(scene);
-            EXPECT_FALSE(HoldsJournal(journalFolder));
+            EXPECT_FALSE(HoldsJournal(journalFolder, scene.runner));
             struct stat status {};
             EXPECT_EQ(lstat(journalFolder.c_str(), &status), 0);
             EXPECT_EQ(status.st_uid, c.asUser ? kUser : 0u);
