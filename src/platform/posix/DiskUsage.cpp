@@ -70,8 +70,7 @@ void addRecord(const std::uint8_t* item, std::uint32_t length, FileExtents& file
     }
     if (length < sizeof(btrfs_file_extent_item))
         return;
-    const auto start =
-        fieldAt<std::uint64_t>(item, offsetof(btrfs_file_extent_item, disk_bytenr));
+    const auto start = fieldAt<std::uint64_t>(item, offsetof(btrfs_file_extent_item, disk_bytenr));
     // A hole's record refers to no extent.
     if (start == 0)
         return;
@@ -100,9 +99,8 @@ SystemResult<FileExtents> readExtents(int fd, std::uint64_t inode) {
     key.max_offset = std::numeric_limits<std::uint64_t>::max();
     key.max_transid = std::numeric_limits<std::uint64_t>::max();
     for (;;) {
-        storage.assign((sizeof(btrfs_ioctl_search_args_v2) + resultBytes) / sizeof(std::uint64_t) +
-                           1,
-                       0);
+        storage.assign(
+            (sizeof(btrfs_ioctl_search_args_v2) + resultBytes) / sizeof(std::uint64_t) + 1, 0);
         auto* search = reinterpret_cast<btrfs_ioctl_search_args_v2*>(storage.data());
         search->key = key;
         search->key.nr_items = std::numeric_limits<std::uint32_t>::max();
@@ -139,11 +137,10 @@ SystemResult<FileExtents> readExtents(int fd, std::uint64_t inode) {
 void keepDistinct(std::vector<DiskExtent>& extents) {
     std::sort(extents.begin(), extents.end(),
               [](const DiskExtent& a, const DiskExtent& b) { return a.start < b.start; });
-    extents.erase(std::unique(extents.begin(), extents.end(),
-                              [](const DiskExtent& a, const DiskExtent& b) {
-                                  return a.start == b.start;
-                              }),
-                  extents.end());
+    extents.erase(
+        std::unique(extents.begin(), extents.end(),
+                    [](const DiskExtent& a, const DiskExtent& b) { return a.start == b.start; }),
+        extents.end());
 }
 
 DiskUsage allocatedBlocks(const struct stat& status) {
