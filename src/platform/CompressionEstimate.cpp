@@ -17,28 +17,26 @@ bool SavesLessThanOneUnitInEight(const CompressionEstimate& estimate) noexcept {
     return after >= before || (before - after) * 8 < before;
 }
 
-SystemResult<CompressionEstimate> EstimateUnits(std::uint64_t fileBytes,
-                                                std::uint64_t unitBytes, std::uint64_t maxUnits,
-                                                const UnitReader& read,
+SystemResult<CompressionEstimate> EstimateUnits(std::uint64_t fileBytes, std::uint64_t pieceBytes,
+                                                std::uint64_t maxPieces, const UnitReader& read,
                                                 const UnitDiskBytes& diskBytes) {
     CompressionEstimate estimate;
     estimate.logicalBytes = fileBytes;
-    const std::uint64_t fullUnits = fileBytes / unitBytes;
-    const std::uint64_t tailBytes = fileBytes % unitBytes;
-    estimate.uncompressedDiskBytes =
-        fullUnits * unitBytes + RoundUpToAllocation(tailBytes);
+    const std::uint64_t fullUnits = fileBytes / pieceBytes;
+    const std::uint64_t tailBytes = fileBytes % pieceBytes;
+    estimate.uncompressedDiskBytes = fullUnits * pieceBytes + RoundUpToAllocation(tailBytes);
     const std::uint64_t units = fullUnits + (tailBytes != 0 ? 1 : 0);
-    const std::uint64_t sampledUnits = maxUnits == 0 ? 1 : std::min(units, maxUnits);
+    const std::uint64_t sampledUnits = maxPieces == 0 ? 1 : std::min(units, maxPieces);
     estimate.sampled = sampledUnits < units;
 
-    std::vector<std::byte> buffer(static_cast<std::size_t>(unitBytes));
+    std::vector<std::byte> buffer(static_cast<std::size_t>(pieceBytes));
     std::uint64_t readBytes = 0;
     std::uint64_t readDiskBefore = 0;
     std::uint64_t readDiskAfter = 0;
     for (std::uint64_t i = 0; i < sampledUnits; ++i) {
         // Evenly spread, the first and, when all are read, every one.
         const std::uint64_t unit = estimate.sampled ? i * units / sampledUnits : i;
-        const SystemResult<std::size_t> got = read(unit * unitBytes, buffer);
+        const SystemResult<std::size_t> got = read(unit * pieceBytes, buffer);
         if (!got.Succeeded())
             return got.Status();
         // A file that shrank meanwhile is estimated as far as it was read.
@@ -55,12 +53,12 @@ SystemResult<CompressionEstimate> EstimateUnits(std::uint64_t fileBytes,
     }
     // What the units read kept of their room, for the whole file.
     estimate.estimatedDiskBytes =
-        readDiskBefore == 0
-            ? 0
-            : static_cast<std::uint64_t>(static_cast<long double>(readDiskAfter) /
-                                             static_cast<long double>(readDiskBefore) *
-                                             static_cast<long double>(estimate.uncompressedDiskBytes) +
-                                         0.5L);
+        readDiskBefore == 0 ? 0
+                            : static_cast<std::uint64_t>(
+                                  static_cast<long double>(readDiskAfter) /
+                                      static_cast<long double>(readDiskBefore) *
+                                      static_cast<long double>(estimate.uncompressedDiskBytes) +
+                                  0.5L);
     return estimate;
 }
 

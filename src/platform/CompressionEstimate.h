@@ -44,8 +44,8 @@ bool SavesLessThanOneUnitInEight(const CompressionEstimate& estimate) noexcept;
 // The estimate for the regular file at this path, opened read-only without
 // following a link in its last component and without touching its access
 // time where the system allows.
-SystemResult<CompressionEstimate> EstimateCompression(std::string_view path,
-                                                      const EstimateMethod& method,
-                                                      std::uint64_t maxUnits = kDefaultEstimateUnits);
+SystemResult<CompressionEstimate>
+EstimateCompression(std::string_view path, const EstimateMethod& method,
+                    std::uint64_t maxUnits = kDefaultEstimateUnits);
 
 } // namespace tavelin

@@ -27,12 +27,12 @@ TEST(SavesLessThanOneUnitInEight, WeighsTheRoomSavedAgainstTheRoomTaken) {
         std::uint64_t after;
         bool savesTooLittle;
     } cases[] = {
-        {8 * 4096, 7 * 4096, false},  // exactly one in eight
+        {8 * 4096, 7 * 4096, false}, // exactly one in eight
         {8 * 4096, 7 * 4096 + 1, true},
         {1024 * 1024, 128 * 1024, false},
         {1024 * 1024, 1024 * 1024, true},
-        {4096, 4096, true},           // a small file cannot shrink below a sector
-        {0, 0, true},                 // an empty one has nothing to save
+        {4096, 4096, true}, // a small file cannot shrink below a sector
+        {0, 0, true},       // an empty one has nothing to save
         {4096, 8192, true},
     };
     for (const auto& c : cases) {
@@ -49,10 +49,10 @@ TEST(SavesLessThanOneUnitInEight, WeighsTheRoomSavedAgainstTheRoomTaken) {
 // compresses about as well as logs and source code do.
 std::string textLike(std::size_t length, std::mt19937_64& random) {
     static const char* const words[] = {
-        "the",   "server", "request", "error",   "value", "config", "return", "user",
-        "while", "block",  "extent",  "compress", "data", "file",   "folder", "time",
-        "for",   "if",     "and",     "0x7f3a",  "42",    "INFO",   "WARN",   "{",
-        "}",     ";",      "=",       "int",     "const", "status", "open",   "read"};
+        "the",   "server", "request", "error",    "value", "config", "return", "user",
+        "while", "block",  "extent",  "compress", "data",  "file",   "folder", "time",
+        "for",   "if",     "and",     "0x7f3a",   "42",    "INFO",   "WARN",   "{",
+        "}",     ";",      "=",       "int",      "const", "status", "open",   "read"};
     std::string text;
     text.reserve(length + 16);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(words) - 1);
@@ -169,12 +169,12 @@ TEST_P(EstimateAgainstBtrfs, IsWithinFivePerCentOfTheRealResultOnAMixedTree) {
     sync();
     const std::uint64_t after = compsizeDiskBytes(root);
 
-    const double error = (static_cast<double>(estimate.estimatedDiskBytes) - static_cast<double>(after)) /
-                         static_cast<double>(after);
+    const double error =
+        (static_cast<double>(estimate.estimatedDiskBytes) - static_cast<double>(after)) /
+        static_cast<double>(after);
     std::cout << GetParam().name << ": " << estimate.logicalBytes << " bytes, " << before
-              << " on disk before, " << after << " after, estimated "
-              << estimate.estimatedDiskBytes << " (" << error * 100 << " %)"
-              << (estimate.sampled ? ", sampled" : "") << "\n";
+              << " on disk before, " << after << " after, estimated " << estimate.estimatedDiskBytes
+              << " (" << error * 100 << " %)" << (estimate.sampled ? ", sampled" : "") << "\n";
     EXPECT_EQ(estimate.uncompressedDiskBytes, before);
     EXPECT_LT(after, before);
     EXPECT_NEAR(error, 0.0, 0.05);
@@ -188,6 +188,107 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AlgorithmCase>& algorithm) {
         return std::string(algorithm.param.name);
     });
+
+// What a reader may not change; the contents are hashed apart, since hashing
+// reads them and moves their access time.
+struct Observed {
+    struct statx status {};
+    int flags = 0;
+};
+
+Observed observe(const fs::path& file) {
+    Observed seen;
+    EXPECT_EQ(statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_ALL, &seen.status), 0);
+    const int fd = open(file.c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &seen.flags), 0);
+    close(fd);
+    return seen;
+}
+
+bool operator==(const struct statx_timestamp& a, const struct statx_timestamp& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// An estimate reads the file and nothing more: on a mount that updates
+// access times (strictatime), with the compression flag set and a mode
+// without write permission, every file is left exactly as it was.
+TEST(EstimateCompression, ChangesNothing) {
+    std::string whyNot;
+    const auto btrfs = test::BtrfsMount::Create("compress=zstd,strictatime", &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(btrfs, whyNot);
+    std::mt19937_64 random(8);
+    const fs::path files[] = {btrfs->path() / "text", btrfs->path() / "noise",
+                              btrfs->path() / "mixed"};
+    test::WriteFile(files[0], textLike(700 * kKiB, random));
+    test::WriteFile(files[1], randomBytes(900 * kKiB, random));
+    test::WriteFile(files[2], mixed(40 * 1024 * kKiB, random));
+    const int fd = open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    ASSERT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags |= FS_COMPR_FL;
+    ASSERT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    close(fd);
+    ASSERT_EQ(chmod(files[1].c_str(), 0444), 0);
+    sync();
+
+    for (const fs::path& file : files) {
+        const std::string hashBefore = test::Sha256Uncached(file);
+        const Observed before = observe(file);
+        for (const EstimateAlgorithm algorithm :
+             {EstimateAlgorithm::Zstd, EstimateAlgorithm::Zlib, EstimateAlgorithm::Lzo})
+            ASSERT_TRUE(EstimateCompression(file.string(), {algorithm, 3}).Succeeded()) << file;
+        sync();
+        const Observed after = observe(file);
+        EXPECT_EQ(test::Sha256Uncached(file), hashBefore) << file;
+        EXPECT_EQ(after.status.stx_mode, before.status.stx_mode) << file;
+        EXPECT_TRUE(after.status.stx_atime == before.status.stx_atime) << file;
+        EXPECT_TRUE(after.status.stx_mtime == before.status.stx_mtime) << file;
+        EXPECT_TRUE(after.status.stx_ctime == before.status.stx_ctime) << file;
+        EXPECT_EQ(after.flags, before.flags) << file;
+    }
+}
+
+// A large file is sampled, and the sample tells much the same as the whole.
+TEST(EstimateCompression, SamplesLargeFilesEvenly) {
+    const test::TempDir folder;
+    std::mt19937_64 random(5);
+    const fs::path file = folder.path() / "large";
+    test::WriteFile(file, mixed(24 * 1024 * kKiB + 999, random));
+    const EstimateMethod method{EstimateAlgorithm::Zstd, 3};
+
+    const SystemResult<CompressionEstimate> whole =
+        EstimateCompression(file.string(), method, 1000);
+    const SystemResult<CompressionEstimate> sample = EstimateCompression(file.string(), method, 64);
+    ASSERT_TRUE(whole.Succeeded());
+    ASSERT_TRUE(sample.Succeeded());
+    EXPECT_FALSE(whole.Value().sampled);
+    EXPECT_TRUE(sample.Value().sampled);
+    EXPECT_EQ(sample.Value().logicalBytes, whole.Value().logicalBytes);
+    EXPECT_EQ(sample.Value().uncompressedDiskBytes, whole.Value().uncompressedDiskBytes);
+    EXPECT_NEAR(static_cast<double>(sample.Value().estimatedDiskBytes),
+                static_cast<double>(whole.Value().estimatedDiskBytes),
+                0.05 * static_cast<double>(whole.Value().estimatedDiskBytes));
+}
+
+// What is not a regular file, or not there, is refused with the system's code.
+TEST(EstimateCompression, RefusesWhatIsNoRegularFile) {
+    const test::TempDir folder;
+    fs::create_directory(folder.path() / "folder");
+    test::WriteFile(folder.path() / "target", "data");
+    fs::create_symlink(folder.path() / "target", folder.path() / "link");
+    ASSERT_EQ(mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {{"folder", EISDIR}, {"link", ELOOP}, {"fifo", EINVAL}, {"missing", ENOENT}};
+    for (const auto& c : cases) {
+        const SystemResult<CompressionEstimate> estimate =
+            EstimateCompression((folder.path() / c.name).string(), {});
+        ASSERT_FALSE(estimate.Succeeded()) << c.name;
+        EXPECT_EQ(estimate.Status().Code(), static_cast<std::uint32_t>(c.code)) << c.name;
+    }
+}
 
 } // namespace
 } // namespace tavelin

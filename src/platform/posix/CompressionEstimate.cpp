@@ -20,6 +20,8 @@ namespace tavelin::posix {
 
 namespace {
 
+constexpr std::uint64_t kPieceBytes = 512 * 1024;
+
 // btrfs stores a unit compressed only when that saves at least one sector.
 std::uint64_t storedBytes(std::uint64_t unitBytes, std::uint64_t compressedBytes) {
     const std::uint64_t uncompressed = RoundUpToAllocation(unitBytes);
@@ -44,8 +46,22 @@ public:
             m_lzoWork.resize(LZO1X_1_MEM_COMPRESS);
     }
 
-    std::uint64_t diskBytes(std::span<const std::byte> unit) {
-        return storedBytes(unit.size(), compressedBytes(unit));
+    // btrfs hands its compression up to 512 KiB of a file at a time, which
+    // it compresses in 128 KiB units; once a unit does not shrink, it writes
+    // the rest of that piece uncompressed. (Found by comparing estimates with
+    // compsize's count after btrfs filesystem defragment -c, on kernel 6.18.)
+    std::uint64_t pieceDiskBytes(std::span<const std::byte> piece) {
+        const std::uint64_t unitBytes = CompressionUnitBytes(m_method.algorithm);
+        std::uint64_t total = 0;
+        for (std::uint64_t start = 0; start < piece.size(); start += unitBytes) {
+            const std::span<const std::byte> unit =
+                piece.subspan(start, std::min<std::uint64_t>(unitBytes, piece.size() - start));
+            const std::uint64_t stored = storedBytes(unit.size(), compressedBytes(unit));
+            if (stored == RoundUpToAllocation(unit.size()))
+                return total + RoundUpToAllocation(piece.size() - start);
+            total += stored;
+        }
+        return total;
     }
 
 private:
@@ -75,8 +91,8 @@ private:
 
     std::uint64_t zstdBytes(std::span<const std::byte> unit) {
         const int level = std::clamp(m_method.level == 0 ? 3 : m_method.level, -15, 15);
-        const std::size_t written = ZSTD_compressCCtx(m_zstd.get(), m_output.data(),
-                                                      m_output.size(), unit.data(), unit.size(), level);
+        const std::size_t written = ZSTD_compressCCtx(
+            m_zstd.get(), m_output.data(), m_output.size(), unit.data(), unit.size(), level);
         return ZSTD_isError(written) ? unit.size() : written;
     }
 
@@ -149,22 +165,22 @@ SystemResult<CompressionEstimate> EstimateCompressionOf(int fd, const EstimateMe
     if (!S_ISREG(status.st_mode))
         return SystemStatus::FromErrno(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     BtrfsUnitCompressor compressor(method);
+    const std::uint64_t unitsPerPiece = kPieceBytes / CompressionUnitBytes(method.algorithm);
     return EstimateUnits(
-        static_cast<std::uint64_t>(status.st_size), CompressionUnitBytes(method.algorithm),
-        maxUnits,
+        static_cast<std::uint64_t>(status.st_size), kPieceBytes,
+        std::max<std::uint64_t>(1, maxUnits / unitsPerPiece),
         [fd](std::uint64_t offset, std::span<std::byte> buffer) {
             return readAt(fd, offset, buffer);
         },
-        [&compressor](std::span<const std::byte> unit) { return compressor.diskBytes(unit); });
+        [&compressor](std::span<const std::byte> unit) { return compressor.pieceDiskBytes(unit); });
 }
 
 } // namespace tavelin::posix
 
 namespace tavelin {
 
-SystemResult<CompressionEstimate> EstimateCompression(std::string_view path,
-                                                      const EstimateMethod& method,
-                                                      std::uint64_t maxUnits) {
+SystemResult<CompressionEstimate>
+EstimateCompression(std::string_view path, const EstimateMethod& method, std::uint64_t maxUnits) {
     SystemResult<posix::FileDescriptor> file = posix::OpenForEstimate(std::string(path));
     if (!file.Succeeded())
         return file.Status();
