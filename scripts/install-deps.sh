@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  btrfs-progs e2fsprogs util-linux
+  libzstd-dev zlib1g-dev liblzo2-dev
+  btrfs-progs btrfs-compsize e2fsprogs util-linux
   xvfb xauth x11-apps xdotool imagemagick
   fonts-wine fonts-dejavu-core
   g++-mingw-w64-x86-64-posix wine wine64 xdg-utils

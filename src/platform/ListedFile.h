@@ -2,6 +2,7 @@
 
 #include "platform/Compression.h"
 #include "platform/DecompressionRoom.h"
+#include "platform/DiskUsage.h"
 #include "platform/FileIdentity.h"
 #include "platform/OpenedFolder.h"
 #include "platform/SystemStatus.h"
@@ -48,6 +49,10 @@ public:
     // A decompression takes its room from the run's (on Linux; Windows asks
     // NTFS alone).
     SystemStatus SetCompression(CompressionState state, DecompressionRoom& room);
+
+    // DiskUsageCounter::Add for this file, which must be a regular file
+    // (EOPNOTSUPP / ERROR_INVALID_FUNCTION otherwise, nothing counted).
+    SystemResult<DiskUsage> CountDiskUsage(DiskUsageCounter& counter) const;
 
 private:
     struct Handle;

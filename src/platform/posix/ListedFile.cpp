@@ -4,6 +4,7 @@
 #include "platform/ProgramErrors.h"
 #include "platform/posix/AnchoredOpen.h"
 #include "platform/posix/BtrfsCompression.h"
+#include "platform/posix/DiskUsageFile.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/LinkText.h"
 #include "platform/posix/OpenedFolderHandle.h"
@@ -249,6 +250,19 @@ SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoo
                                           ? posix::CompressedData::Keep
                                           : posix::CompressedData::Rewrite);
     return posix::DecompressInPlace(fd, mount.Value().algorithm, room);
+}
+
+SystemResult<DiskUsage> ListedFile::CountDiskUsage(DiskUsageCounter& counter) const {
+    const SystemResult<struct statx> current = m_handle->status();
+    if (!current.Succeeded())
+        return current.Status();
+    // Opening anything else for reading could run a device's driver.
+    if (!S_ISREG(current.Value().stx_mode))
+        return SystemStatus::FromErrno(S_ISLNK(current.Value().stx_mode) ? ELOOP : EOPNOTSUPP);
+    const SystemResult<posix::FileDescriptor> file = m_handle->reopen(O_RDONLY | O_NONBLOCK);
+    if (!file.Succeeded())
+        return file.Status();
+    return counter.Add(DiskUsageCounter::File{file.Value().get()});
 }
 
 } // namespace tavelin

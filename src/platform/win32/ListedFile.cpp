@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/ProgramErrors.h"
 #include "platform/win32/CompressionCalls.h"
+#include "platform/win32/DiskUsageFile.h"
 #include "platform/win32/FolderAnchor.h"
 #include "platform/win32/HandleBelow.h"
 #include "platform/win32/OpenedFolderHandle.h"
@@ -251,6 +252,15 @@ SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoo
                                sizeof *format, nullptr, 0, &bytesReturned, nullptr))
         return SystemStatus::Failure(calls.getLastError());
     return {};
+}
+
+SystemResult<DiskUsage> ListedFile::CountDiskUsage(DiskUsageCounter& counter) const {
+    const SystemResult<std::uint32_t> attributes = m_handle->attributes();
+    if (!attributes.Succeeded())
+        return attributes.Status();
+    if (attributes.Value() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return SystemStatus::Failure(ERROR_INVALID_FUNCTION);
+    return counter.Add(DiskUsageCounter::File{m_handle->file.get()});
 }
 
 } // namespace tavelin
