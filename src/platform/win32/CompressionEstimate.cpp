@@ -85,9 +85,8 @@ SystemResult<std::size_t> readAt(HANDLE file, std::uint64_t offset, std::span<st
 
 } // namespace
 
-SystemResult<CompressionEstimate> EstimateCompression(std::string_view path,
-                                                      const EstimateMethod& method,
-                                                      std::uint64_t maxUnits) {
+SystemResult<CompressionEstimate>
+EstimateCompression(std::string_view path, const EstimateMethod& method, std::uint64_t maxUnits) {
     if (method.algorithm != EstimateAlgorithm::Lznt1)
         return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
     ULONG workSpaceBytes = 0;
@@ -96,11 +95,10 @@ SystemResult<CompressionEstimate> EstimateCompression(std::string_view path,
         return SystemStatus::Failure(ERROR_NOT_SUPPORTED);
     // Read-only and shared with every other user of the file; a reparse
     // point is opened as itself and refused below.
-    const FileHandle file(CreateFileW(win32::Utf16FromUtf8(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                      nullptr));
+    const FileHandle file(
+        CreateFileW(win32::Utf16FromUtf8(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
         return SystemStatus::Failure(GetLastError());
     FILE_ATTRIBUTE_TAG_INFO tag{};

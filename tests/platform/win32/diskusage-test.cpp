@@ -41,8 +41,8 @@ TEST(DiskUsage, CountsTheCompressedFileSizeOnceAFile) {
     const test::TempDir folder;
     const std::string data(300'000, 'x');
     test::WriteFile(folder.path() / "file", data);
-    ASSERT_TRUE(
-        CreateHardLinkW((folder.path() / "link").c_str(), (folder.path() / "file").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW((folder.path() / "link").c_str(), (folder.path() / "file").c_str(),
+                                nullptr));
 
     DiskUsageCounter counter;
     const DiskUsage own = countedOn(counter, folder.path() / "file");
@@ -51,8 +51,8 @@ TEST(DiskUsage, CountsTheCompressedFileSizeOnceAFile) {
     EXPECT_EQ(own.uncompressedBytes, data.size());
     EXPECT_FALSE(own.approximate);
     EXPECT_EQ(countedOn(counter, folder.path() / "link"), own);
-    EXPECT_EQ(counter.Total(), (DiskUsage{own.diskBytes, own.uncompressedBytes,
-                                          2 * own.logicalBytes, false}));
+    EXPECT_EQ(counter.Total(),
+              (DiskUsage{own.diskBytes, own.uncompressedBytes, 2 * own.logicalBytes, false}));
 }
 
 TEST(DiskUsage, ListedFileCountsThroughItsHandle) {
