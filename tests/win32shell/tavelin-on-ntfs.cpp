@@ -3,24 +3,13 @@
 // reports as well; everything else is the program as built.
 #include "platform/win32/VolumeCalls.h"
 #include "shell/win32/ProgramStart.h"
+#include "support/win32/NtfsVolumeFlags.h"
 
 #include <windows.h>
 
-namespace {
-
-BOOL WINAPI ntfsFlags(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize, LPDWORD serialNumber,
-                      LPDWORD maximumComponentLength, LPDWORD fileSystemFlags,
-                      LPWSTR fileSystemName, DWORD fileSystemNameSize) {
-    const BOOL read = GetVolumeInformationByHandleW(file, volumeName, volumeNameSize, serialNumber,
-                                                    maximumComponentLength, fileSystemFlags,
-                                                    fileSystemName, fileSystemNameSize);
-    *fileSystemFlags |= FILE_FILE_COMPRESSION;
-    return read;
-}
-
-} // namespace
+namespace {} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    tavelin::win32::g_volumeCalls = {ntfsFlags};
+    tavelin::win32::g_volumeCalls = {tavelin::test::NtfsVolumeFlags};
     return tavelin::win32::StartTavelin();
 }

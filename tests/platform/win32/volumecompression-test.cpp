@@ -4,6 +4,7 @@
 #include "platform/win32/Utf16.h"
 #include "platform/win32/VolumeCalls.h"
 #include "support/TempDir.h"
+#include "support/win32/NtfsVolumeFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,6 @@ private:
     win32::VolumeCalls m_old;
 };
 
-BOOL WINAPI ntfsFlags(HANDLE file, LPWSTR volumeName, DWORD volumeNameSize, LPDWORD serialNumber,
-                      LPDWORD maximumComponentLength, LPDWORD fileSystemFlags,
-                      LPWSTR fileSystemName, DWORD fileSystemNameSize) {
-    const BOOL read = GetVolumeInformationByHandleW(file, volumeName, volumeNameSize, serialNumber,
-                                                    maximumComponentLength, fileSystemFlags,
-                                                    fileSystemName, fileSystemNameSize);
-    *fileSystemFlags |= FILE_FILE_COMPRESSION;
-    return read;
-}
-
 TEST(Win32VolumeCompression, WinesDrivesCannotCompress) {
     const test::TempDir folder;
     const std::filesystem::path drive = folder.path().root_path();
@@ -54,7 +45,7 @@ TEST(Win32VolumeCompression, WinesDrivesCannotCompress) {
 TEST(Win32VolumeCompression, AVolumeThatSaysItCompressesCanAndAMissingFolderIsNotRefused) {
     const test::TempDir folder;
     {
-        const VolumeCallsInPlace calls({ntfsFlags});
+        const VolumeCallsInPlace calls({test::NtfsVolumeFlags});
         EXPECT_TRUE(VolumeCompresses(folderText(folder.path())));
     }
     EXPECT_TRUE(VolumeCompresses(folderText(folder.path() / "missing")));
