@@ -12,7 +12,8 @@ enum class EstimateAlgorithm { Zlib, Lzo, Zstd, Lznt1 };
 
 struct EstimateMethod {
     EstimateAlgorithm algorithm = EstimateAlgorithm::Zstd;
-    // zlib 1 to 9, zstd -15 to 15; lzo and LZNT1 have none.
+    // zlib 1 to 9, zstd -15 to 15, 0 for the algorithm's default (3 for
+    // both); lzo and LZNT1 have none.
     int level = 3;
 };
 

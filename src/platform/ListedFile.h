@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Compression.h"
+#include "platform/CompressionEstimate.h"
 #include "platform/DecompressionRoom.h"
 #include "platform/DiskUsage.h"
 #include "platform/FileIdentity.h"
@@ -53,6 +54,13 @@ public:
     // DiskUsageCounter::Add for this file, which must be a regular file
     // (EOPNOTSUPP / ERROR_INVALID_FUNCTION otherwise, nothing counted).
     SystemResult<DiskUsage> CountDiskUsage(DiskUsageCounter& counter) const;
+
+    // What this file would take on disk once compressed as SetCompression
+    // would compress it: on btrfs with its mount's algorithm and level, on
+    // NTFS with LZNT1. Nothing of the file changes, its access time neither
+    // where the system allows.
+    SystemResult<CompressionEstimate>
+    EstimateCompression(std::uint64_t maxUnits = kDefaultEstimateUnits) const;
 
 private:
     struct Handle;

@@ -11,23 +11,28 @@
 namespace tavelin::posix {
 namespace {
 
-TEST(AlgorithmFromMountOptions, ReadsTheCompressOptionElseZstd) {
+TEST(AlgorithmFromMountOptions, ReadsTheCompressOptionElseZstdAtItsDefaultLevel) {
     const struct {
         const char* options;
         BtrfsAlgorithm algorithm;
+        int level;
     } cases[] = {
         {"rw,compress=zstd:3,discard=async,space_cache=v2,subvolid=5,subvol=/",
-         BtrfsAlgorithm::Zstd},
-        {"rw,compress=lzo,space_cache=v2", BtrfsAlgorithm::Lzo},
-        {"rw,compress=zlib:9", BtrfsAlgorithm::Zlib},
-        {"rw,compress-force=zlib:3,ssd", BtrfsAlgorithm::Zlib},
-        {"rw,compress-force=lzo", BtrfsAlgorithm::Lzo},
-        {"rw,space_cache=v2,subvol=/compress=lzo", BtrfsAlgorithm::Zstd},
-        {"rw,ssd,space_cache=v2", BtrfsAlgorithm::Zstd},
-        {"", BtrfsAlgorithm::Zstd},
+         BtrfsAlgorithm::Zstd, 3},
+        {"rw,compress=lzo,space_cache=v2", BtrfsAlgorithm::Lzo, 0},
+        {"rw,compress=zlib:9", BtrfsAlgorithm::Zlib, 9},
+        {"rw,compress-force=zlib:3,ssd", BtrfsAlgorithm::Zlib, 3},
+        {"rw,compress-force=lzo", BtrfsAlgorithm::Lzo, 0},
+        {"rw,compress=zstd:-5", BtrfsAlgorithm::Zstd, -5},
+        {"rw,compress=zstd:x", BtrfsAlgorithm::Zstd, 0},
+        {"rw,space_cache=v2,subvol=/compress=lzo", BtrfsAlgorithm::Zstd, 0},
+        {"rw,ssd,space_cache=v2", BtrfsAlgorithm::Zstd, 0},
+        {"", BtrfsAlgorithm::Zstd, 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AlgorithmFromMountOptions(c.options), c.algorithm) << c.options;
+        EXPECT_EQ(LevelFromMountOptions(c.options), c.level) << c.options;
+    }
 }
 
 std::uint64_t mountIdOf(const std::filesystem::path& path) {

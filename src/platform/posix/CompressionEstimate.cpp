@@ -81,7 +81,7 @@ private:
 
     std::uint64_t zlibBytes(std::span<const std::byte> unit) {
         uLongf written = static_cast<uLongf>(m_output.size());
-        const int level = std::clamp(m_method.level, 1, 9);
+        const int level = std::clamp(m_method.level == 0 ? 3 : m_method.level, 1, 9);
         if (compress2(reinterpret_cast<Bytef*>(m_output.data()), &written,
                       reinterpret_cast<const Bytef*>(unit.data()), static_cast<uLong>(unit.size()),
                       level) != Z_OK)

@@ -4,6 +4,7 @@
 #include "platform/ProgramErrors.h"
 #include "platform/posix/AnchoredOpen.h"
 #include "platform/posix/BtrfsCompression.h"
+#include "platform/posix/DescriptorEstimate.h"
 #include "platform/posix/DiskUsageFile.h"
 #include "platform/posix/ErrnoStatus.h"
 #include "platform/posix/LinkText.h"
@@ -57,6 +58,18 @@ SystemResult<posix::MountCompression> mountOf(int fd, const struct statx& status
         return posix::ErrnoStatus();
     return posix::MountCompression{fileSystem.f_type == BTRFS_SUPER_MAGIC,
                                    posix::BtrfsAlgorithm::Zstd};
+}
+
+EstimateAlgorithm estimateAlgorithmOf(posix::BtrfsAlgorithm algorithm) {
+    switch (algorithm) {
+    case posix::BtrfsAlgorithm::Zlib:
+        return EstimateAlgorithm::Zlib;
+    case posix::BtrfsAlgorithm::Lzo:
+        return EstimateAlgorithm::Lzo;
+    case posix::BtrfsAlgorithm::Zstd:
+        break;
+    }
+    return EstimateAlgorithm::Zstd;
 }
 
 } // namespace
@@ -263,6 +276,30 @@ SystemResult<DiskUsage> ListedFile::CountDiskUsage(DiskUsageCounter& counter) co
     if (!file.Succeeded())
         return file.Status();
     return counter.Add(DiskUsageCounter::File{file.Value().get()});
+}
+
+SystemResult<CompressionEstimate> ListedFile::EstimateCompression(std::uint64_t maxUnits) const {
+    const SystemResult<struct statx> current = m_handle->status();
+    if (!current.Succeeded())
+        return current.Status();
+    const struct statx& status = current.Value();
+    if (!S_ISREG(status.stx_mode))
+        return SystemStatus::FromErrno(S_ISLNK(status.stx_mode) ? ELOOP : EOPNOTSUPP);
+    const SystemResult<posix::MountCompression> mount = mountOf(m_handle->entry.get(), status);
+    if (!mount.Succeeded())
+        return mount.Status();
+    if (!mount.Value().btrfs)
+        return SystemStatus::FromErrno(EOPNOTSUPP);
+    // O_NOATIME is allowed to the owner and to root only; others read without.
+    SystemResult<posix::FileDescriptor> file = m_handle->reopen(O_RDONLY | O_NONBLOCK | O_NOATIME);
+    if (!file.Succeeded() && file.Status().Code() == EPERM)
+        file = m_handle->reopen(O_RDONLY | O_NONBLOCK);
+    if (!file.Succeeded())
+        return file.Status();
+    return posix::EstimateCompressionOf(
+        file.Value().get(),
+        EstimateMethod{estimateAlgorithmOf(mount.Value().algorithm), mount.Value().level},
+        maxUnits);
 }
 
 } // namespace tavelin

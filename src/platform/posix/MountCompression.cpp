@@ -2,9 +2,11 @@
 
 #include "platform/posix/FileDescriptor.h"
 
+#include <charconv>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <unordered_map>
@@ -40,25 +42,36 @@ SuperFields superFields(std::string_view line) {
     return fields;
 }
 
-} // namespace
-
-BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options) {
+// The value of the first compress= or compress-force= option: "zstd:3".
+std::optional<std::string_view> compressOption(std::string_view options) {
     while (!options.empty()) {
         std::string_view option = takeItem(options, ',');
         if (option.starts_with("compress="))
-            option.remove_prefix(9);
-        else if (option.starts_with("compress-force="))
-            option.remove_prefix(15);
-        else
-            continue;
-        const std::string_view algorithm = takeItem(option, ':');
-        if (algorithm == "zlib")
-            return BtrfsAlgorithm::Zlib;
-        if (algorithm == "lzo")
-            return BtrfsAlgorithm::Lzo;
-        return BtrfsAlgorithm::Zstd;
+            return option.substr(9);
+        if (option.starts_with("compress-force="))
+            return option.substr(15);
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options) {
+    std::string_view option = compressOption(options).value_or("");
+    const std::string_view algorithm = takeItem(option, ':');
+    if (algorithm == "zlib")
+        return BtrfsAlgorithm::Zlib;
+    if (algorithm == "lzo")
+        return BtrfsAlgorithm::Lzo;
     return BtrfsAlgorithm::Zstd;
+}
+
+int LevelFromMountOptions(std::string_view options) {
+    std::string_view option = compressOption(options).value_or("");
+    takeItem(option, ':');
+    int level = 0;
+    const auto [end, error] = std::from_chars(option.data(), option.data() + option.size(), level);
+    return error == std::errc() && end == option.data() + option.size() ? level : 0;
 }
 
 namespace {
@@ -72,7 +85,8 @@ std::optional<MountCompression> readMountCompression(std::uint64_t mountId) {
         if (takeItem(fields, ' ') != wantedId)
             continue;
         const SuperFields super = superFields(line);
-        return MountCompression{super.type == "btrfs", AlgorithmFromMountOptions(super.options)};
+        return MountCompression{super.type == "btrfs", AlgorithmFromMountOptions(super.options),
+                                LevelFromMountOptions(super.options)};
     }
     return std::nullopt;
 }

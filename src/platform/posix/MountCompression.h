@@ -13,12 +13,18 @@ enum class BtrfsAlgorithm : std::uint32_t { Zlib = 1, Lzo = 2, Zstd = 3 };
 // compress-force=; zstd when it names none.
 BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options);
 
+// The level that option names after a colon ("compress=zstd:5"); 0, the
+// algorithm's default, when it names none.
+int LevelFromMountOptions(std::string_view options);
+
 // What the mount table says of a mount's compression.
 struct MountCompression {
     // Only btrfs compresses files on request.
     bool btrfs = false;
     // What its options name; zstd when they name none.
     BtrfsAlgorithm algorithm = BtrfsAlgorithm::Zstd;
+    // 0: the algorithm's default.
+    int level = 0;
 };
 
 // The mount with this id (statx's mount id), read from /proc/self/mountinfo;

@@ -1,6 +1,7 @@
 #include "platform/CompressionEstimate.h"
 
 #include "platform/EstimateSampling.h"
+#include "platform/win32/HandleEstimate.h"
 #include "platform/win32/Utf16.h"
 
 #include <vector>
@@ -85,37 +86,46 @@ SystemResult<std::size_t> readAt(HANDLE file, std::uint64_t offset, std::span<st
 
 } // namespace
 
-SystemResult<CompressionEstimate>
-EstimateCompression(std::string_view path, const EstimateMethod& method, std::uint64_t maxUnits) {
-    if (method.algorithm != EstimateAlgorithm::Lznt1)
-        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
+namespace win32 {
+
+SystemResult<CompressionEstimate> EstimateCompressionOf(HANDLE file, std::uint64_t maxUnits) {
     ULONG workSpaceBytes = 0;
     ULONG fragmentBytes = 0;
     if (RtlGetCompressionWorkSpaceSize(kLznt1, &workSpaceBytes, &fragmentBytes) < 0)
         return SystemStatus::Failure(ERROR_NOT_SUPPORTED);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+        return SystemStatus::Failure(GetLastError());
+    if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+        return SystemStatus::Failure(GetLastError());
+    Lznt1UnitCompressor compressor(workSpaceBytes);
+    return EstimateUnits(
+        static_cast<std::uint64_t>(size.QuadPart), CompressionUnitBytes(EstimateAlgorithm::Lznt1),
+        maxUnits,
+        [file](std::uint64_t offset, std::span<std::byte> buffer) {
+            return readAt(file, offset, buffer);
+        },
+        [&compressor](std::span<const std::byte> unit) { return compressor.diskBytes(unit); });
+}
+
+} // namespace win32
+
+SystemResult<CompressionEstimate>
+EstimateCompression(std::string_view path, const EstimateMethod& method, std::uint64_t maxUnits) {
+    if (method.algorithm != EstimateAlgorithm::Lznt1)
+        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
     // Read-only and shared with every other user of the file; a reparse
-    // point is opened as itself and refused below.
+    // point is opened as itself and refused.
     const FileHandle file(
         CreateFileW(win32::Utf16FromUtf8(path).c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
         return SystemStatus::Failure(GetLastError());
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag))
-        return SystemStatus::Failure(GetLastError());
-    if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-        return SystemStatus::Failure(ERROR_INVALID_PARAMETER);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size))
-        return SystemStatus::Failure(GetLastError());
-    Lznt1UnitCompressor compressor(workSpaceBytes);
-    return EstimateUnits(
-        static_cast<std::uint64_t>(size.QuadPart), CompressionUnitBytes(method.algorithm), maxUnits,
-        [&file](std::uint64_t offset, std::span<std::byte> buffer) {
-            return readAt(file.get(), offset, buffer);
-        },
-        [&compressor](std::span<const std::byte> unit) { return compressor.diskBytes(unit); });
+    return win32::EstimateCompressionOf(file.get(), maxUnits);
 }
 
 } // namespace tavelin

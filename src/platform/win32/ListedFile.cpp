@@ -6,6 +6,7 @@
 #include "platform/win32/DiskUsageFile.h"
 #include "platform/win32/FolderAnchor.h"
 #include "platform/win32/HandleBelow.h"
+#include "platform/win32/HandleEstimate.h"
 #include "platform/win32/OpenedFolderHandle.h"
 #include "platform/win32/ReadOnlyJournal.h"
 #include "platform/win32/Utf16.h"
@@ -261,6 +262,16 @@ SystemResult<DiskUsage> ListedFile::CountDiskUsage(DiskUsageCounter& counter) co
     if (attributes.Value() & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         return SystemStatus::Failure(ERROR_INVALID_FUNCTION);
     return counter.Add(DiskUsageCounter::File{m_handle->file.get()});
+}
+
+SystemResult<CompressionEstimate> ListedFile::EstimateCompression(std::uint64_t maxUnits) const {
+    const win32::KernelHandle reader(ReOpenFile(m_handle->file.get(), GENERIC_READ, kShareAll,
+                                                kEntryFlags | FILE_FLAG_SEQUENTIAL_SCAN));
+    if (!reader)
+        return SystemStatus::Failure(GetLastError());
+    if (!win32::SameFile(reader.get(), m_handle->file.get()))
+        return SystemStatus::Failure(win32::kErrorLinkRefused);
+    return win32::EstimateCompressionOf(reader.get(), maxUnits);
 }
 
 } // namespace tavelin
