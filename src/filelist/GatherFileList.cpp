@@ -61,9 +61,10 @@ bool isTaken(TAttrMatchMode mode, std::int32_t attrSet, TFileMatchFunc filter,
 class Gatherer {
 public:
     Gatherer(std::int32_t attrSet, TStringList& resultList, TAttrMatchMode matchMode,
-             TGatherOptions options, TFileMatchFunc filterFunc, TFileAbortFunc abortFunc)
+             TGatherOptions options, TFileMatchFunc filterFunc, TFileAbortFunc abortFunc,
+             TFileMatchFunc walkFilter)
         : m_attrSet(attrSet), m_resultList(resultList), m_matchMode(matchMode), m_options(options),
-          m_filterFunc(filterFunc), m_abortFunc(abortFunc),
+          m_filterFunc(filterFunc), m_abortFunc(abortFunc), m_walkFilter(walkFilter),
           m_searchAttr(matchMode == TAttrMatchMode::mmExact || matchMode == TAttrMatchMode::mmOnlyOf
                            ? attrSet
                            : kEverySearchAttr),
@@ -137,7 +138,8 @@ private:
                 SearchEnd(m_entry);
                 return false;
             }
-            if (isWalkedFolder(m_entry)) {
+            if (isWalkedFolder(m_entry) &&
+                (m_walkFilter == nullptr || m_walkFilter(m_attrSet, m_entry))) {
                 const std::uint32_t subfolder = m_tree.Add(folder, m_entry.EntryName);
                 if (readAhead)
                     readAhead->Add(subfolder, self);
@@ -210,6 +212,7 @@ private:
     const TGatherOptions m_options;
     const TFileMatchFunc m_filterFunc;
     const TFileAbortFunc m_abortFunc;
+    const TFileMatchFunc m_walkFilter;
     const std::int32_t m_searchAttr;
     bool m_aborted = false;
     FolderTree m_ownTree;
@@ -229,19 +232,21 @@ private:
 bool GatherFileList(std::string_view PathMask, std::int32_t AttrSet, TStringList& ResultList,
                     TAttrMatchMode MatchMode, TGatherOptions ListOptions,
                     std::string_view FolderMask, TFileMatchFunc FilterFunc,
-                    TFileAbortFunc AbortFunc) {
+                    TFileAbortFunc AbortFunc, TFileMatchFunc WalkFilter) {
     return GatherFileListReadingAhead(folderReadAheadThreads(), PathMask, AttrSet, ResultList,
-                                      MatchMode, ListOptions, FolderMask, FilterFunc, AbortFunc);
+                                      MatchMode, ListOptions, FolderMask, FilterFunc, AbortFunc,
+                                      WalkFilter);
 }
 
 bool GatherFileListReadingAhead(unsigned readAheadThreads, std::string_view PathMask,
                                 std::int32_t AttrSet, TStringList& ResultList,
                                 TAttrMatchMode MatchMode, TGatherOptions ListOptions,
                                 std::string_view FolderMask, TFileMatchFunc FilterFunc,
-                                TFileAbortFunc AbortFunc) {
+                                TFileAbortFunc AbortFunc, TFileMatchFunc WalkFilter) {
     const std::string nameMask = PathNamePart(PathMask);
     const std::string rootFolder = PathDirPart(PathMask);
-    Gatherer gatherer(AttrSet, ResultList, MatchMode, ListOptions, FilterFunc, AbortFunc);
+    Gatherer gatherer(AttrSet, ResultList, MatchMode, ListOptions, FilterFunc, AbortFunc,
+                      WalkFilter);
     gatherer.addTop(rootFolder);
     if (ListOptions & lfRecurse)
         gatherer.collectFolders(readAheadThreads);

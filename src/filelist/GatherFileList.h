@@ -29,10 +29,12 @@ using TFileAbortFunc = bool (*)();
 
 // Lists the entries below PathMask's folder that match its name mask, folder
 // after folder in breadth-first order. False when AbortFunc answered false.
+// WalkFilter, if given, is asked about each folder found: one it turns away
+// is not walked, nor anything below it.
 bool GatherFileList(std::string_view PathMask, std::int32_t AttrSet, TStringList& ResultList,
                     TAttrMatchMode MatchMode, TGatherOptions ListOptions,
                     std::string_view FolderMask, TFileMatchFunc FilterFunc,
-                    TFileAbortFunc AbortFunc);
+                    TFileAbortFunc AbortFunc, TFileMatchFunc WalkFilter = nullptr);
 
 // The same, with readAheadThreads threads reading folders ahead of the walk
 // (none: each folder is read when the walk comes to it); GatherFileList
@@ -41,6 +43,6 @@ bool GatherFileListReadingAhead(unsigned readAheadThreads, std::string_view Path
                                 std::int32_t AttrSet, TStringList& ResultList,
                                 TAttrMatchMode MatchMode, TGatherOptions ListOptions,
                                 std::string_view FolderMask, TFileMatchFunc FilterFunc,
-                                TFileAbortFunc AbortFunc);
+                                TFileAbortFunc AbortFunc, TFileMatchFunc WalkFilter = nullptr);
 
 } // namespace tavelin

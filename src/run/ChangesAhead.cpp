@@ -37,9 +37,10 @@ struct ChangesAhead::Job {
 };
 
 ChangesAhead::ChangesAhead(const TStringList& fileList, const FileDecider& decider,
-                           unsigned filesInFlight, DecompressionRoom& room)
+                           unsigned filesInFlight, DecompressionRoom& room,
+                           const StepMeasures& measures)
     : m_fileList(fileList), m_decider(decider), m_filesInFlight(std::max(filesInFlight, 1u)),
-      m_room(room) {}
+      m_room(room), m_measures(measures) {}
 
 ChangesAhead::~ChangesAhead() {
     {
@@ -71,7 +72,12 @@ void ChangesAhead::LookAhead(std::size_t passIndex) {
         }
         Decision decision;
         try {
-            decision.change = m_decider.Decide(*m_fileList.Objects(m_nextToDecide));
+            const TCustomSearchRecObj& record = *m_fileList.Objects(m_nextToDecide);
+            decision.change = m_decider.Decide(record);
+            if (decision.change != FileChange::None && m_decider.IsBelowMinimum(record)) {
+                decision.change = FileChange::None;
+                decision.belowMinimum = true;
+            }
         } catch (const std::exception&) {
             // The file's line reports the code the failed conversion left.
             decision.timeError = LastSystemError();
@@ -129,7 +135,8 @@ void ChangesAhead::Work() {
                                                            if (&job == m_awaited)
                                                                m_progress.notify_one();
                                                        },
-                                                   .ready = {}});
+                                                   .ready = {}},
+                                                  m_measures);
 
         lock.lock();
         job.finished = true;

@@ -50,9 +50,10 @@ public:
 
     // At most filesInFlight files are ahead of the pass: waiting for a worker,
     // under way on one, or done and not yet taken.
-    // The steps take their room for decompressions from room.
+    // The steps take their room for decompressions from room, and measure
+    // as measures says.
     ChangesAhead(const TStringList& fileList, const FileDecider& decider, unsigned filesInFlight,
-                 DecompressionRoom& room);
+                 DecompressionRoom& room, const StepMeasures& measures = {});
     // Steps that have not started never will; those under way finish first.
     ~ChangesAhead();
     ChangesAhead(const ChangesAhead&) = delete;
@@ -62,6 +63,8 @@ public:
         FileChange change = FileChange::None;
         // Nonzero when the file's time could not be converted: the code.
         std::uint32_t timeError = 0;
+        // Its age asked for a change, which its size does not deserve.
+        bool belowMinimum = false;
     };
 
     // The decision for the next file of the list (the first call gives the
@@ -96,6 +99,7 @@ private:
     const FileDecider m_decider;
     const unsigned m_filesInFlight;
     DecompressionRoom& m_room;
+    const StepMeasures m_measures;
 
     // The pass thread's alone.
     // Decisions of the files from the pass's next one on, as far as looked.

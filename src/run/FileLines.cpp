@@ -25,6 +25,18 @@ void AssignFileCaption(std::string& out, std::size_t index, std::string_view las
     case FileLineKind::Error:
         out.append(kFileError).append(SystemErrorText(errorCode));
         return;
+    case FileLineKind::WouldCompress:
+        out.append(kWouldCompress);
+        return;
+    case FileLineKind::WouldDecompress:
+        out.append(kWouldDecompress);
+        return;
+    case FileLineKind::SkippedBelowMinimum:
+        out.append(kSkippedBelowMinimum);
+        return;
+    case FileLineKind::SkippedIncompressible:
+        out.append(kSkippedIncompressible);
+        return;
     }
 }
 

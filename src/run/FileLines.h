@@ -8,7 +8,17 @@
 namespace tavelin {
 
 // What a file's line says happened to it.
-enum class FileLineKind : std::uint8_t { Compressing, Decompressing, NoAction, Error };
+enum class FileLineKind : std::uint8_t {
+    Compressing,
+    Decompressing,
+    NoAction,
+    Error,
+    // The command-line program's: its dry run, and the files it leaves by choice.
+    WouldCompress,
+    WouldDecompress,
+    SkippedBelowMinimum,
+    SkippedIncompressible
+};
 
 // Status line 1 of a file's step: "(" index "/" last index and what happens,
 // ") Compressing..." and the like, or ") ERROR: " and the system's text for

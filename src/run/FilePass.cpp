@@ -23,8 +23,17 @@ constexpr std::uint32_t kRefreshIntervalMs = 5000;
 // The window answers within this, also while the pass waits for a change.
 constexpr std::uint32_t kPumpIntervalMs = 50;
 
-FileLineKind lineOf(FileChange change) {
-    return change == FileChange::Compress ? FileLineKind::Compressing : FileLineKind::Decompressing;
+FileLineKind lineOf(FileChange change, StepOutcome outcome = StepOutcome::Changed) {
+    const bool compress = change == FileChange::Compress;
+    switch (outcome) {
+    case StepOutcome::Changed:
+        break;
+    case StepOutcome::WouldChange:
+        return compress ? FileLineKind::WouldCompress : FileLineKind::WouldDecompress;
+    case StepOutcome::Incompressible:
+        return FileLineKind::SkippedIncompressible;
+    }
+    return compress ? FileLineKind::Compressing : FileLineKind::Decompressing;
 }
 
 class FilePass {
@@ -33,9 +42,11 @@ public:
         : m_fileList(fileList), m_run(run), m_window(run.window), m_log(run.FLog),
           m_lastIndex(std::to_string(static_cast<std::int64_t>(fileList.Count()) - 1)),
           m_changes(fileList,
-                    FileDecider{run.RunStart, run.DayCount, run.window.DoCompress(),
-                                run.window.DoDecompress()},
-                    RunServices::Current().FilesInFlight(), m_room),
+                    FileDecider{run.RunStart, run.DayCount, run.choices.compress,
+                                run.choices.decompress, run.choices.minSize},
+                    RunServices::Current().FilesInFlight(), m_room,
+                    StepMeasures{run.choices.dryRun, run.choices.skipIncompressible,
+                                 run.diskUsage.get()}),
           m_lastPumpTick(RunTicks()) {}
 
     void Run() {
@@ -68,13 +79,17 @@ private:
         const std::int64_t fileSize = record.ListedSize;
         if (decision.change == FileChange::None) {
             const auto showNoAction = [&] {
-                ShowAndLog(index, FileLineKind::NoAction, path);
+                ShowAndLog(index,
+                           decision.belowMinimum ? FileLineKind::SkippedBelowMinimum
+                                                 : FileLineKind::NoAction,
+                           path);
                 if (RefreshIsDue())
                     RefreshDisplay();
             };
-            // A read-only file is writable during its step even when it
-            // needs no change; one that needs nothing else is never opened.
-            if (!readOnly) {
+            // The window's runs make a read-only file writable during its
+            // step even when it needs no change; one that needs nothing else
+            // is never opened.
+            if (!readOnly || !m_run.choices.openUnchangedReadOnly) {
                 showNoAction();
             } else if (const FileStepResult result =
                            RunFileStep(m_fileList, index, FileChange::None, m_room,
@@ -83,11 +98,16 @@ private:
                 ShowError(index, path, result.status);
                 return;
             }
+            if (decision.belowMinimum)
+                ++m_run.counters.FilesSkipped;
             if ((record.ListedAttributes & faCompressed) != 0)
                 m_run.counters.CompressedBytes += fileSize;
         } else {
+            // A dry run's line, and one that may be skipped, tell what the
+            // step came to, so they wait for it.
+            const bool lineWaitsForStep = m_run.choices.dryRun || m_run.choices.skipIncompressible;
             // A read-only file's line waits until it is known to be the file listed.
-            if (readOnly) {
+            if (readOnly && !lineWaitsForStep) {
                 if (const SystemStatus opened = m_changes.WaitForOpening(m_pumpWhileWaiting);
                     opened.Failed()) {
                     ShowError(index, path, opened);
@@ -96,19 +116,31 @@ private:
             }
             // The step itself runs ahead on a worker; the pass shows and logs
             // it in its turn, and takes its outcome.
-            ShowAndLog(index, lineOf(decision.change), path);
-            if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue())
-                RefreshDisplay();
-            if (const FileStepResult result = m_changes.WaitForChange(m_pumpWhileWaiting);
-                !result.Succeeded()) {
+            if (!lineWaitsForStep) {
+                ShowAndLog(index, lineOf(decision.change), path);
+                if (fileSize > kRefreshBeforeChangeBytes || RefreshIsDue())
+                    RefreshDisplay();
+            }
+            const FileStepResult result = m_changes.WaitForChange(m_pumpWhileWaiting);
+            if (!result.Succeeded()) {
                 ShowError(index, path, result.status);
                 return;
             }
-            if (decision.change == FileChange::Compress) {
+            if (lineWaitsForStep) {
+                ShowAndLog(index, lineOf(decision.change, result.outcome), path);
+                if (RefreshIsDue())
+                    RefreshDisplay();
+            }
+            m_run.counters.EstimateSampled |= result.estimateSampled;
+            if (result.outcome == StepOutcome::Incompressible) {
+                ++m_run.counters.FilesSkipped;
+            } else if (decision.change == FileChange::Compress) {
                 m_run.counters.CompressedBytes += fileSize;
                 m_run.counters.NewlyCompressedBytes += fileSize;
+                ++m_run.counters.FilesCompressed;
             } else {
                 m_run.counters.NewlyDecompressedBytes += fileSize;
+                ++m_run.counters.FilesDecompressed;
             }
         }
         m_run.counters.CheckedBytes += fileSize;
@@ -116,6 +148,7 @@ private:
     }
 
     void ShowError(std::size_t index, std::string_view path, SystemStatus failure) {
+        ++m_run.counters.FilesFailed;
         ShowAndLog(index, FileLineKind::Error, path, failure.Code());
         if (RefreshIsDue())
             RefreshDisplay();

@@ -1,9 +1,13 @@
 #include "run/FileStep.h"
 
+#include "platform/EstimateSampling.h"
 #include "platform/FileAttributes.h"
 #include "platform/ListedFile.h"
 #include "platform/ProgramErrors.h"
+#include "run/DiskUsageTally.h"
 #include "run/RunServices.h"
+
+#include <optional>
 
 namespace tavelin {
 
@@ -11,6 +15,17 @@ namespace {
 
 FileStepResult failedAt(StepStage stage, SystemStatus status) {
     return {status, stage};
+}
+
+// A dry run's figures for the file after its change: compressed as estimated,
+// or decompressed into as many whole blocks as it refers to.
+DiskUsage usageAfter(FileChange change, const DiskUsage& before,
+                     const std::optional<CompressionEstimate>& estimate) {
+    if (change == FileChange::Compress && estimate)
+        return {estimate->estimatedDiskBytes, estimate->uncompressedDiskBytes,
+                estimate->logicalBytes, before.approximate};
+    const std::uint64_t blocks = RoundUpToAllocation(before.logicalBytes);
+    return {blocks, blocks, before.logicalBytes, before.approximate};
 }
 
 SystemStatus changeOf(const TStringList& list, std::size_t index, ListedFile& file,
@@ -31,9 +46,10 @@ SystemStatus changeOf(const TStringList& list, std::size_t index, ListedFile& fi
 } // namespace
 
 FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
-                           DecompressionRoom& room, const FileStepObserver& observer) {
+                           DecompressionRoom& room, const FileStepObserver& observer,
+                           const StepMeasures& measures) {
     // Refused as a file is that has no room: the file is not even opened.
-    if (change == FileChange::Decompress && room.DiskFull())
+    if (change == FileChange::Decompress && room.DiskFull() && !measures.dryRun)
         return failedAt(StepStage::Changing, SystemStatus::Failure(kErrorNoRoomToDecompress));
     const TCustomSearchRecObj& record = *list.Objects(index);
     SystemResult<ListedFile> file = list.OpenListed(index, record.ListedIdentity);
@@ -41,6 +57,26 @@ FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChang
         observer.opened(file.Status());
     if (!file.Succeeded())
         return failedAt(StepStage::Opening, file.Status());
+
+    std::optional<CompressionEstimate> estimate;
+    if (change == FileChange::Compress && (measures.dryRun || measures.skipIncompressible)) {
+        const SystemResult<CompressionEstimate> estimated = file.Value().EstimateCompression();
+        if (!estimated.Succeeded())
+            return failedAt(StepStage::Estimating, estimated.Status());
+        estimate = estimated.Value();
+        if (measures.skipIncompressible && SavesLessThanOneUnitInEight(*estimate))
+            return {.status = {},
+                    .outcome = StepOutcome::Incompressible,
+                    .estimateSampled = estimate->sampled};
+    }
+    const bool sampled = estimate && estimate->sampled;
+    DiskUsageTally* const tally = change == FileChange::None ? nullptr : measures.diskUsage;
+    const DiskUsage before = tally ? tally->CountBefore(file.Value()) : DiskUsage{};
+    if (measures.dryRun) {
+        if (tally)
+            tally->CountEstimatedAfter(usageAfter(change, before, estimate));
+        return {.status = {}, .outcome = StepOutcome::WouldChange, .estimateSampled = sampled};
+    }
 
     const bool readOnly = (record.ListedAttributes & faReadOnly) != 0;
     if (readOnly) {
@@ -54,11 +90,14 @@ FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChang
         room.NoteDiskFull();
     // Read-only is restored whatever the change came to.
     const SystemStatus restored = file.Value().RestoreReadOnly();
+    // A failed change is counted as well: what it left stands on the disk.
+    if (tally)
+        tally->CountAfter(file.Value());
     if (changed.Failed())
         return failedAt(StepStage::Changing, changed);
     if (restored.Failed())
         return failedAt(StepStage::RestoringReadOnly, restored);
-    return {};
+    return {.status = {}, .estimateSampled = sampled};
 }
 
 } // namespace tavelin

@@ -11,15 +11,47 @@
 
 namespace tavelin {
 
+class DiskUsageTally;
+
 // Where a file's step failed.
-enum class StepStage : std::uint8_t { Opening, ClearingReadOnly, Changing, RestoringReadOnly };
+enum class StepStage : std::uint8_t {
+    Opening,
+    Estimating,
+    ClearingReadOnly,
+    Changing,
+    RestoringReadOnly
+};
+
+// What a step that succeeded did with the file.
+enum class StepOutcome : std::uint8_t {
+    // Changed as decided (nothing for FileChange::None).
+    Changed,
+    // A dry run's: measured and estimated, left as it was.
+    WouldChange,
+    // Left as it was: compressing it would save less than one unit in eight.
+    Incompressible
+};
 
 // What one file's step came to: success, or the first failure and where it arose.
 struct [[nodiscard]] FileStepResult {
     SystemStatus status;
     StepStage stage = StepStage::Opening;
+    StepOutcome outcome = StepOutcome::Changed;
+    // The estimate compressed only samples of the file.
+    bool estimateSampled = false;
 
     bool Succeeded() const noexcept { return status.Succeeded(); }
+};
+
+// What a step does beside its change, for the command-line program.
+struct StepMeasures {
+    // Measures and estimates the change, and makes none.
+    bool dryRun = false;
+    // Estimates a compression first, and leaves a file that would not shrink.
+    bool skipIncompressible = false;
+    // Where the bytes on disk of a file to change are counted, before and
+    // after its change (or its estimate); none: not counted.
+    DiskUsageTally* diskUsage = nullptr;
 };
 
 // What a file's step tells its caller as it goes, on the step's thread.
@@ -41,7 +73,9 @@ struct FileStepObserver {
 // The steps of one run share its room for decompressions. Once a change has
 // failed for a full disk, no file of the run is decompressed: each fails
 // with kErrorNoRoomToDecompress at the change, without being opened.
+// A dry run or a skipped file is never made writable.
 FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
-                           DecompressionRoom& room, const FileStepObserver& observer = {});
+                           DecompressionRoom& room, const FileStepObserver& observer = {},
+                           const StepMeasures& measures = {});
 
 } // namespace tavelin

@@ -38,13 +38,17 @@ void LogUnsearchedFolders(const TStringList& FileList, RunLogLines& FLog) {
 
 } // namespace
 
-bool ListingFailed(std::string_view pathMask, TStringList& FileList, RunWindow& window,
+bool ListingFailed(std::span<const std::string> pathMasks, TStringList& FileList, RunWindow& window,
                    RunLogLines& FLog) {
     try {
         ShowAndLog(window, FLog, kBuildingFileList, kWaiting);
-        const bool listed =
-            GatherFileList(pathMask, kEveryAttribute, FileList, TAttrMatchMode::mmCustom,
-                           kListOptions, "", RunFileFilter, RunStopPoll);
+        bool listed = true;
+        for (const std::string& pathMask : pathMasks) {
+            listed = GatherFileList(pathMask, kEveryAttribute, FileList, TAttrMatchMode::mmCustom,
+                                    kListOptions, "", RunFileFilter, RunStopPoll, RunFolderFilter);
+            if (!listed)
+                break;
+        }
         LogUnsearchedFolders(FileList, FLog);
         if (listed) {
             return false;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "run/DiskUsageTally.h"
+#include "run/RunChoices.h"
 #include "run/RunLogLines.h"
 #include "run/RunWindow.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tavelin {
@@ -17,6 +20,14 @@ struct RunCounters {
     std::int64_t NewlyCompressedBytes = 0;
     std::int64_t NewlyDecompressedBytes = 0;
     std::int32_t FilesChecked = 0;
+    // Of those checked: changed (or, in a dry run, to be changed), left as
+    // they were by choice, and failed.
+    std::int64_t FilesCompressed = 0;
+    std::int64_t FilesDecompressed = 0;
+    std::int64_t FilesSkipped = 0;
+    std::int64_t FilesFailed = 0;
+    // Some estimate compressed samples of its file only.
+    bool EstimateSampled = false;
 };
 
 // The status display as the pass keeps it between refreshes.
@@ -46,6 +57,10 @@ struct RunContext {
     RunLogLines FLog;
 
     // The values of the run in progress, set by the click on Go.
+    RunChoices choices;
+    // Where the steps count the bytes on disk, when the choices ask for it;
+    // the one member the change workers share, under its own lock.
+    std::unique_ptr<DiskUsageTally> diskUsage;
     LocalDateTime RunStart = 0;
     std::int32_t DayCount = 0;
     // 1 plus the sizes of all files listed by the current run.

@@ -81,6 +81,8 @@ void RunControl::PerformRun() {
         return;
     }
     context.DayCount = *dayCount;
+    context.choices.compress = m_window.DoCompress();
+    context.choices.decompress = m_window.DoDecompress();
     // Every file's step would fail alike: the run is refused once instead.
     const bool listingWanted = m_window.DoCompress() || m_window.DoDecompress();
     const bool volumeRefused =
@@ -110,7 +112,7 @@ void RunControl::PerformRun() {
         const auto FileList = std::make_shared<TStringList>();
         FLog.Clear();
         AddRepairedFiles();
-        if (!listingWanted || !ListingFailed(pathMask, *FileList, m_window, FLog)) {
+        if (!listingWanted || !ListingFailed({&pathMask, 1}, *FileList, m_window, FLog)) {
             PassAndDefrag(FileList, DriveSpec);
         }
         AddSummary();

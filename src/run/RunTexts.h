@@ -27,6 +27,10 @@ inline constexpr char kCompressing[] = ") Compressing...";
 inline constexpr char kDecompressing[] = ") Decompressing...";
 inline constexpr char kNoAction[] = ") No Action Necessary...";
 inline constexpr char kFileError[] = ") ERROR: ";
+inline constexpr char kWouldCompress[] = ") Would compress...";
+inline constexpr char kWouldDecompress[] = ") Would decompress...";
+inline constexpr char kSkippedBelowMinimum[] = ") Skipped, smaller than the minimum size...";
+inline constexpr char kSkippedIncompressible[] = ") Skipped, would not shrink...";
 // Before a folder the listing could not search, whose files were not listed.
 inline constexpr char kFolderError[] = "ERROR: Folder not searched: ";
 inline constexpr char kCancelled[] = "Cancelled...";

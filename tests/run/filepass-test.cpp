@@ -102,8 +102,8 @@ TEST_F(FilePass, DecidesByAgeFromTheClickOnGo) {
         one->Add(path, TCustomSearchRecObj{10, c.lastWrite, c.attributes, {}});
         RunContext& values = OtherRun();
         values.DayCount = c.dayCount;
-        window.doCompress = c.doCompress;
-        window.doDecompress = c.doDecompress;
+        values.choices.compress = c.doCompress;
+        values.choices.decompress = c.doDecompress;
         log = PassOver(one, values);
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), std::string("(0/0) ") + c.expected + " - " + path) << c.name;
@@ -132,7 +132,7 @@ TEST_F(FilePass, CountsBytesOfUnchangedFilesAndRoundsThePercentageToEven) {
                 TCustomSearchRecObj{999, DaysBeforeRunStart(1), faCompressed, {}});
     RunContext& values = OtherRun();
     values.FTotalListedBytes = 1000;
-    window.doDecompress = false;
+    values.choices.decompress = false;
     PassOver(single, values);
     EXPECT_EQ(values.display.PercentText, "Percent of Files Compressed: 100%");
 }
@@ -185,7 +185,7 @@ TEST_F(FilePass, RefreshesBeforeChangingFilesLargerThan2048000Bytes) {
     Add("young", 5'000'000, DaysBeforeRunStart(1), faCompressed);
     Add("exactly-limit", 2048000, DaysBeforeRunStart(400));
     Add("one-byte-more", 2048001, DaysBeforeRunStart(400));
-    window.doDecompress = false;
+    run.choices.decompress = false;
     Pass();
     // Neither old file exists, so both changes fail; the refresh comes before the change.
     ASSERT_EQ(window.pumps, 1);
