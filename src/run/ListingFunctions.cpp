@@ -29,6 +29,7 @@ bool RunFileFilter(std::int32_t /*attrSet*/, const TSearchRec& entry) {
         if (isExcluded(*run, entry.EntryName))
             return false;
         run->FTotalListedBytes += entry.EntrySize;
+        ++run->FilesListed;
     }
     return true;
 }

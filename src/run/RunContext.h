@@ -65,6 +65,8 @@ struct RunContext {
     std::int32_t DayCount = 0;
     // 1 plus the sizes of all files listed by the current run.
     std::int64_t FTotalListedBytes = 1;
+    // The files listed by the current run.
+    std::int64_t FilesListed = 0;
     std::uint32_t LastRefreshTick = 0;
     RunCounters counters;
     RunDisplay display;

@@ -1,7 +1,6 @@
 #include "run/RunControl.h"
 
 #include "platform/FileSystem.h"
-#include "platform/InterruptedRuns.h"
 #include "platform/Numbers.h"
 #include "platform/PathAnchor.h"
 #include "platform/Paths.h"
@@ -111,7 +110,7 @@ void RunControl::PerformRun() {
         const PathAnchor anchor(PathDirPart(pathMask));
         const auto FileList = std::make_shared<TStringList>();
         FLog.Clear();
-        AddRepairedFiles();
+        AddRepairedFiles(FLog);
         if (!listingWanted || !ListingFailed({&pathMask, 1}, *FileList, m_window, FLog)) {
             PassAndDefrag(FileList, DriveSpec);
         }
@@ -129,14 +128,6 @@ void RunControl::PerformRun() {
     }
 }
 
-void RunControl::AddRepairedFiles() {
-    for (const std::string& path : TakeRepairedFiles()) {
-        std::string shown;
-        AppendPrintable(shown, path);
-        FLog.AddJoined(kRepairedAfterInterruptedRun, shown);
-    }
-}
-
 void RunControl::RefuseWhileTheLogIsBusy() {
     if (!FAutoRun) {
         m_window.ShowErrorBox(kLogBusyError, kErrorBoxCaption);
@@ -151,7 +142,7 @@ void RunControl::RefuseTheVolumeUnattended(const std::string& pathMask) {
     std::string shown;
     AppendPrintable(shown, pathMask);
     FLog.Clear();
-    AddRepairedFiles();
+    AddRepairedFiles(FLog);
     FLog.AddJoined(kVolumeError, shown);
     ReportUnattendedFailure(kVolumeReport + shown);
     if (const auto failure = SaveRunLog(FLog, LogFilePath(), m_window))

@@ -42,8 +42,6 @@ public:
 
 private:
     void PerformRun();
-    // The files the start of the program made read-only again, first in the log.
-    void AddRepairedFiles();
     void PassAndDefrag(std::shared_ptr<const TStringList> FileList, const std::string& DriveSpec);
     void AddSummary();
     void LockControls();

@@ -1,10 +1,20 @@
 #include "run/RunLog.h"
 
 #include "platform/FileReplacement.h"
+#include "platform/InterruptedRuns.h"
 #include "platform/SystemError.h"
+#include "run/PrintableText.h"
 #include "run/RunTexts.h"
 
 namespace tavelin {
+
+void AddRepairedFiles(RunLogLines& FLog) {
+    for (const std::string& path : TakeRepairedFiles()) {
+        std::string shown;
+        AppendPrintable(shown, path);
+        FLog.AddJoined(kRepairedAfterInterruptedRun, shown);
+    }
+}
 
 std::optional<std::string> SaveRunLog(const RunLogLines& FLog, const std::string& logFilePath,
                                       RunWindow& window) {

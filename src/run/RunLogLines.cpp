@@ -20,6 +20,14 @@ struct Entry {
     std::uint32_t index;
     std::uint32_t errorCode;
     std::uint8_t kind;
+    // Which of the run's lists the file is in.
+    std::uint16_t list;
+};
+
+// One list the file lines name, with its last index as the lines show it.
+struct NamedList {
+    std::shared_ptr<const TStringList> files;
+    std::string lastIndex;
 };
 
 } // namespace
@@ -27,18 +35,18 @@ struct Entry {
 struct RunLogLines::Storage {
     std::vector<Entry> entries;
     std::vector<std::string> texts;
-    std::shared_ptr<const TStringList> files;
-    std::string lastIndex;
+    std::vector<NamedList> lists;
 
     void render(const Entry& entry, std::string& line) const {
         if (entry.kind == kTextLine) {
             line = texts[entry.index];
             return;
         }
-        AssignFileCaption(line, entry.index, lastIndex, static_cast<FileLineKind>(entry.kind),
+        const NamedList& list = lists[entry.list];
+        AssignFileCaption(line, entry.index, list.lastIndex, static_cast<FileLineKind>(entry.kind),
                           entry.errorCode);
         line.append(kLogSeparator);
-        AppendPrintable(line, files->Strings(entry.index));
+        AppendPrintable(line, list.files->Strings(entry.index));
     }
 };
 
@@ -55,7 +63,7 @@ void RunLogLines::Add(std::string_view line) {
     if (m_storage->texts.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("Run log too long");
     m_storage->entries.push_back(
-        {static_cast<std::uint32_t>(m_storage->texts.size()), 0, kTextLine});
+        {static_cast<std::uint32_t>(m_storage->texts.size()), 0, kTextLine, 0});
     m_storage->texts.emplace_back(line);
 }
 
@@ -67,15 +75,18 @@ void RunLogLines::AddJoined(std::string_view first, std::string_view second) {
 }
 
 void RunLogLines::UseFileList(std::shared_ptr<const TStringList> fileList) {
-    m_storage->lastIndex = std::to_string(static_cast<std::int64_t>(fileList->Count()) - 1);
-    m_storage->files = std::move(fileList);
+    if (m_storage->lists.size() > std::numeric_limits<std::uint16_t>::max())
+        throw std::length_error("Too many file lists in one run log");
+    std::string lastIndex = std::to_string(static_cast<std::int64_t>(fileList->Count()) - 1);
+    m_storage->lists.push_back({std::move(fileList), std::move(lastIndex)});
 }
 
 void RunLogLines::AddFileLine(std::size_t index, FileLineKind kind, std::uint32_t errorCode) {
-    if (!m_storage->files || index >= m_storage->files->Count())
+    if (m_storage->lists.empty() || index >= m_storage->lists.back().files->Count())
         throw std::out_of_range("No listed file for the log line");
-    m_storage->entries.push_back(
-        {static_cast<std::uint32_t>(index), errorCode, static_cast<std::uint8_t>(kind)});
+    m_storage->entries.push_back({static_cast<std::uint32_t>(index), errorCode,
+                                  static_cast<std::uint8_t>(kind),
+                                  static_cast<std::uint16_t>(m_storage->lists.size() - 1)});
 }
 
 void RunLogLines::Reserve(std::size_t lines) {

@@ -26,7 +26,7 @@ public:
     RunLogLines(RunLogLines&&) noexcept;
     RunLogLines& operator=(RunLogLines&&) noexcept;
 
-    // Drops every line, and the list the file lines came from.
+    // Drops every line, and the lists the file lines came from.
     void Clear();
 
     // A line of its own text.
@@ -34,9 +34,10 @@ public:
     // The line first + " - " + second: what the caption and the status line show.
     void AddJoined(std::string_view first, std::string_view second);
 
-    // The list whose files the file lines name; kept while they are.
+    // The list whose files the file lines from now on name; kept, with the
+    // lists used before it, while the lines are.
     void UseFileList(std::shared_ptr<const TStringList> fileList);
-    // The line of the file with this index in that list; errorCode for an error.
+    // The line of the file with this index in the list used last; errorCode for an error.
     void AddFileLine(std::size_t index, FileLineKind kind, std::uint32_t errorCode = 0);
     void Reserve(std::size_t lines);
 
