@@ -106,7 +106,8 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
     return number << shift;
 }
 
-std::variant<CommandOptions, UsageError> ParseCommandLine(const std::vector<std::string>& arguments) {
+std::variant<CommandOptions, UsageError>
+ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> copies;
     copies.reserve(arguments.size() + 1);
     copies.emplace_back(kProgramName);

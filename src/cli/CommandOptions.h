@@ -37,7 +37,8 @@ struct UsageError {
 
 // The options in GNU style ("--days 30", "--days=30", options and paths in
 // any order, "--" ending the options), the same on every system.
-std::variant<CommandOptions, UsageError> ParseCommandLine(const std::vector<std::string>& arguments);
+std::variant<CommandOptions, UsageError>
+ParseCommandLine(const std::vector<std::string>& arguments);
 
 // "10M", "4k", "1G", "512": bytes, with an optional binary multiple
 // (K, M, G, T; "KiB" and "KB" alike); nothing when the text is not a size.

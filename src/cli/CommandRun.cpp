@@ -115,21 +115,23 @@ public:
         }
         m_window.ClearLine();
         const bool stopped = m_run.StopIsRequested();
-        RunSummary summary{m_run.counters,
-                           m_run.diskUsage->Before(),
-                           m_run.diskUsage->After(),
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                               .count(),
-                           m_options.dryRun,
-                           stopped,
-                           NativePathOf(m_logPath),
-                           kAllHandled};
+        RunSummary summary{
+            m_run.counters,
+            m_run.diskUsage->Before(),
+            m_run.diskUsage->After(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+            m_options.dryRun,
+            stopped,
+            NativePathOf(m_logPath),
+            kAllHandled};
         for (const std::string& line : SummaryLines(summary))
             m_run.FLog.Add(line);
         const bool saved = SaveLog();
         const bool failures = m_run.counters.FilesFailed > 0 || m_unsearched > 0 || m_listingFailed;
-        summary.exitStatus = !saved ? kCannotWork : stopped ? kStopped : failures ? kSomeFailed
-                                                                                 : kAllHandled;
+        summary.exitStatus = !saved     ? kCannotWork
+                             : stopped  ? kStopped
+                             : failures ? kSomeFailed
+                                        : kAllHandled;
         Print(summary);
         if (failures && saved)
             Report(FailuresText(m_run.counters.FilesFailed, m_unsearched) +
@@ -166,7 +168,8 @@ private:
     }
 
     bool SaveLog() {
-        if (const std::optional<std::string> failure = SaveRunLog(m_run.FLog, m_logPath, m_window)) {
+        if (const std::optional<std::string> failure =
+                SaveRunLog(m_run.FLog, m_logPath, m_window)) {
             Report("cannot save the log " + Shown(m_logPath) + ": " + *failure);
             return false;
         }

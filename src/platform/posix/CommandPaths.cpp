@@ -37,9 +37,8 @@ SystemResult<posix::FileDescriptor> openRootLogFolder() {
     posix::FileDescriptor folder(
         open(kRootLogFolder, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder)
-        return errno == ELOOP || errno == ENOTDIR
-                   ? SystemStatus::Failure(kErrorStateFolderRefused)
-                   : posix::ErrnoStatus();
+        return errno == ELOOP || errno == ENOTDIR ? SystemStatus::Failure(kErrorStateFolderRefused)
+                                                  : posix::ErrnoStatus();
     struct stat status {};
     if (fstat(folder.get(), &status) != 0)
         return posix::ErrnoStatus();
