@@ -53,8 +53,8 @@ ChildProcess start(const std::vector<std::string>& arguments, const CliStart& ho
         if (outFd < 0 || errFd < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(outFd, 1) < 0 ||
             dup2(errFd, 2) < 0)
             _exit(126);
-        if (how.group && (setgroups(0, nullptr) != 0 || setresgid(*how.group, *how.group,
-                                                                  *how.group) != 0))
+        if (how.group &&
+            (setgroups(0, nullptr) != 0 || setresgid(*how.group, *how.group, *how.group) != 0))
             _exit(126);
         if (how.user && setresuid(*how.user, *how.user, *how.user) != 0)
             _exit(126);

@@ -184,12 +184,9 @@ TEST_F(CliRun, ChangesOnlyWhatItChoosesAndCountsWhatItLeft) {
         // Its state stays as it was; else it is compressed.
         bool leftAlone;
     } files[] = {
-        {"old.txt", kOld, false, false},
-        {"old-read-only.txt", kOld, true, false},
-        {"young-read-only.txt", 1, true, true},
-        {".snapshots/old.txt", kOld, false, true},
-        {"keep/old.iso", kOld, false, true},
-        {"small.txt", kOld, false, true},
+        {"old.txt", kOld, false, false},        {"old-read-only.txt", kOld, true, false},
+        {"young-read-only.txt", 1, true, true}, {".snapshots/old.txt", kOld, false, true},
+        {"keep/old.iso", kOld, false, true},    {"small.txt", kOld, false, true},
         {"noise.bin", kOld, false, true},
     };
     for (const auto& file : files) {
@@ -197,11 +194,11 @@ TEST_F(CliRun, ChangesOnlyWhatItChoosesAndCountsWhatItLeft) {
         if (fs::path(file.name).filename() == "noise.bin")
             WriteNoise(path, 1'000'000);
         else
-            WriteFile(path, fs::path(file.name).filename() == "small.txt" ? text.substr(0, 5000)
-                                                                          : text);
+            WriteFile(path,
+                      fs::path(file.name).filename() == "small.txt" ? text.substr(0, 5000) : text);
         if (file.readOnly)
-            fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+            fs::permissions(path,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         SetAgeInDays(path, file.days);
     }
     const std::map<fs::path, EntryState> before = StatesBelow(root);
@@ -258,6 +255,8 @@ TEST_F(CliRun, ExitStatusTellsWhatHappened) {
     std::string whyNot;
     const auto memory = LoopMount::Create("tmpfs", "size=8m", 0, &whyNot);
     TAVELIN_SKIP_WITHOUT_MOUNT(memory, whyNot);
+    const auto ext4 = LoopMount::Create("ext4", "", 64ull << 20, &whyNot);
+    TAVELIN_SKIP_WITHOUT_MOUNT(ext4, whyNot);
     const struct {
         const char* name;
         std::function<std::vector<std::string>()> arrange;
@@ -266,31 +265,43 @@ TEST_F(CliRun, ExitStatusTellsWhatHappened) {
         std::size_t errorLines;
         // The log was written.
         bool logged;
+        // The old file on btrfs was compressed.
+        bool compressed;
     } cases[] = {
-        {"handled", [&] { return std::vector<std::string>{root.string()}; }, 0, 0, true},
-        {"unknown option", [&] { return std::vector<std::string>{"--fast", root.string()}; }, 2,
-         2, false},
-        {"no such folder",
-         [&] { return std::vector<std::string>{(root / "missing").string()}; }, 2, 1, false},
-        {"file system that cannot compress",
+        {"handled", [&] { return std::vector<std::string>{root.string()}; }, 0, 0, true, true},
+        {"unknown option",
+         [&] {
+             return std::vector<std::string>{"--fast", root.string()};
+         },
+         2, 2, false, false},
+        {"no such folder", [&] { return std::vector<std::string>{(root / "missing").string()}; }, 2,
+         1, false, false},
+        {"tmpfs, which cannot compress",
          [&] {
              WriteFile(memory->path() / "old.txt", CompressibleText(10'000));
              SetAgeInDays(memory->path() / "old.txt", kOld);
              return std::vector<std::string>{memory->path().string()};
          },
-         4, 1, true},
+         4, 1, true, false},
+        {"ext4 beside btrfs: nothing is changed on either",
+         [&] {
+             WriteFile(ext4->path() / "old.txt", CompressibleText(10'000));
+             SetAgeInDays(ext4->path() / "old.txt", kOld);
+             return std::vector<std::string>{root.string(), ext4->path().string()};
+         },
+         4, 1, true, false},
         {"log that cannot be saved",
          [&] {
              log = m_scratch.path() / "missing" / "tavelin.log";
              return std::vector<std::string>{root.string()};
          },
-         4, 1, false},
+         4, 1, false, true},
         {"a file that cannot be changed",
          [&] {
              SetInodeFlags(root / "old.txt", FS_IMMUTABLE_FL);
              return std::vector<std::string>{root.string()};
          },
-         1, 1, true},
+         1, 1, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,6 +318,7 @@ TEST_F(CliRun, ExitStatusTellsWhatHappened) {
         if (c.status == 2) {
             EXPECT_EQ(run.output, "");
         }
+        EXPECT_EQ(IsMarkedCompressed(root / "old.txt"), c.compressed);
         if (IsImmutable(InodeFlags(root / "old.txt")))
             SetInodeFlags(root / "old.txt", 0);
         fs::remove(root / "old.txt");
@@ -400,11 +412,10 @@ TEST_F(CliRun, UsersLogInTheirStateFolderForThemAlone) {
 
 TEST(CommandLineProgram, AnswersHelpAndVersionWithNoDisplayAndLinksNoToolkit) {
     for (const char* option : {"--help", "--version"}) {
-        const CliOutcome run =
-            RunCli({option}, {.settings = {"PATH=/usr/bin:/bin"},
-                              .cleanEnvironment = true,
-                              .user = {},
-                              .group = {}});
+        const CliOutcome run = RunCli({option}, {.settings = {"PATH=/usr/bin:/bin"},
+                                                 .cleanEnvironment = true,
+                                                 .user = {},
+                                                 .group = {}});
         EXPECT_EQ(run.status, 0) << option;
         EXPECT_EQ(run.errors, "") << option;
         EXPECT_TRUE(run.output.starts_with(std::string("--help") == option

@@ -19,9 +19,9 @@ CommandOptions Accepted(const Arguments& arguments) {
 
 TEST(ParseCommandLine, TakesOptionsAndPathsInAnyOrder) {
     const CommandOptions options =
-        Accepted({"/srv/a", "--days", "30", "--exclude=.snapshots", "--no-decompress",
-                  "--exclude", "*.iso", "--min-size", "64K", "--skip-incompressible", "--dry-run",
-                  "--log", "/tmp/t.log", "--quiet", "--json", "D:\\data\\*", "--", "--odd"});
+        Accepted({"/srv/a", "--days", "30", "--exclude=.snapshots", "--no-decompress", "--exclude",
+                  "*.iso", "--min-size", "64K", "--skip-incompressible", "--dry-run", "--log",
+                  "/tmp/t.log", "--quiet", "--json", "D:\\data\\*", "--", "--odd"});
     EXPECT_EQ(options.paths, (Arguments{"/srv/a", "D:\\data\\*", "--odd"}));
     EXPECT_EQ(options.days, 30);
     EXPECT_EQ(options.excludes, (Arguments{".snapshots", "*.iso"}));
@@ -100,9 +100,9 @@ TEST(ParseSize, TakesBytesAndBinaryMultiples) {
 
 TEST(HelpText, NamesEveryOptionAndExitStatus) {
     const std::string help = HelpText();
-    for (const char* word : {"--days", "--no-compress", "--no-decompress", "--dry-run",
-                             "--exclude", "--min-size", "--skip-incompressible", "--log",
-                             "--quiet", "--json", "--help", "--version", "Exit status:", "  4  "})
+    for (const char* word : {"--days", "--no-compress", "--no-decompress", "--dry-run", "--exclude",
+                             "--min-size", "--skip-incompressible", "--log", "--quiet", "--json",
+                             "--help", "--version", "Exit status:", "  4  "})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
