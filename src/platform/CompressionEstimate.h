@@ -15,6 +15,10 @@ struct EstimateMethod {
     // zlib 1 to 9, zstd -15 to 15, 0 for the algorithm's default (3 for
     // both); lzo and LZNT1 have none.
     int level = 3;
+    // btrfs keeps a file of one sector at most in its metadata ("inline"),
+    // compressed or not, when its data then takes no more than this: the
+    // mount's max_inline, 2048 bytes unless the mount says otherwise.
+    std::uint64_t maxInlineBytes = 2048;
 };
 
 // What a file would take on disk once compressed. Nothing of the file is

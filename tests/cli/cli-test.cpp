@@ -56,10 +56,16 @@ std::string HalfCompressible(std::size_t length, unsigned seed) {
     return data;
 }
 
-// Text, noise and data between the two, every file old enough to compress.
+// Text, noise and data between the two, and many files of a sector or less,
+// which btrfs keeps in its metadata once compressed; every file old enough
+// to compress.
 void MakeMixedTree(const fs::path& root) {
     fs::create_directories(root / "docs" / "deep");
     fs::create_directories(root / "media");
+    fs::create_directories(root / "headers");
+    for (std::size_t index = 0; index < 400; ++index)
+        WriteFile(root / "headers" / ("h" + std::to_string(index) + ".h"),
+                  CompressibleText(1000 + index * 8));
     for (int index = 0; index < 12; ++index)
         WriteFile(root / "docs" / ("text" + std::to_string(index) + ".txt"),
                   CompressibleText(150'000 + 40'000 * static_cast<std::size_t>(index)));
@@ -154,7 +160,7 @@ TEST_F(CliRun, DryRunChangesNothingAndEstimatesTheRunWithinFivePerCent) {
     EXPECT_EQ(StatesBelow(root), before);
     EXPECT_NE(Log().find(") Would compress... - "), std::string::npos) << Log();
     EXPECT_EQ(Log().find(") Compressing..."), std::string::npos) << Log();
-    EXPECT_EQ(JsonNumber(dry.output, "compressed", "files"), 15) << dry.output;
+    EXPECT_EQ(JsonNumber(dry.output, "compressed", "files"), 415) << dry.output;
 
     const CliOutcome run = RunCli({"--json", "--log", log.string(), root.string()});
     ASSERT_EQ(run.status, 0) << run.errors;

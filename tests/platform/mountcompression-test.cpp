@@ -35,6 +35,21 @@ TEST(AlgorithmFromMountOptions, ReadsTheCompressOptionElseZstdAtItsDefaultLevel)
     }
 }
 
+TEST(MaxInlineFromMountOptions, ReadsBytesOrKibibytesElse2048) {
+    const struct {
+        const char* options;
+        std::uint64_t bytes;
+    } cases[] = {
+        {"rw,compress=zstd:3,space_cache=v2", 2048},
+        {"rw,max_inline=0,compress=zstd", 0},
+        {"rw,max_inline=4096", 4096},
+        {"rw,max_inline=3k", 3072},
+        {"rw,max_inline=x", 2048},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaxInlineFromMountOptions(c.options), c.bytes) << c.options;
+}
+
 std::uint64_t mountIdOf(const std::filesystem::path& path) {
     struct statx status {};
     EXPECT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &status), 0);

@@ -64,6 +64,20 @@ public:
         return total;
     }
 
+    // A file of one sector at most: btrfs keeps it inline, compressed or
+    // not, when its data then fits, else in a sector of its own.
+    std::uint64_t smallFileDiskBytes(std::span<const std::byte> data) {
+        const std::uint64_t compressed = compressedBytes(data);
+        if (compressed < data.size() && compressed <= m_method.maxInlineBytes)
+            return compressed;
+        return uncompressedSmallFileBytes(data.size(), m_method);
+    }
+
+    static std::uint64_t uncompressedSmallFileBytes(std::uint64_t size,
+                                                    const EstimateMethod& method) {
+        return size <= method.maxInlineBytes ? size : RoundUpToAllocation(size);
+    }
+
 private:
     // The unit's compressed size, or its own size when it does not compress.
     std::uint64_t compressedBytes(std::span<const std::byte> unit) {
@@ -165,6 +179,17 @@ SystemResult<CompressionEstimate> EstimateCompressionOf(int fd, const EstimateMe
     if (!S_ISREG(status.st_mode))
         return SystemStatus::FromErrno(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     BtrfsUnitCompressor compressor(method);
+    const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+    if (fileBytes <= kAllocationBytes) {
+        std::vector<std::byte> data(fileBytes);
+        const SystemResult<std::size_t> read = readAt(fd, 0, data);
+        if (!read.Succeeded())
+            return read.Status();
+        data.resize(read.Value());
+        return CompressionEstimate{
+            data.size(), BtrfsUnitCompressor::uncompressedSmallFileBytes(data.size(), method),
+            data.empty() ? 0 : compressor.smallFileDiskBytes(data), false};
+    }
     const std::uint64_t unitsPerPiece = kPieceBytes / CompressionUnitBytes(method.algorithm);
     return EstimateUnits(
         static_cast<std::uint64_t>(status.st_size), kPieceBytes,

@@ -296,10 +296,11 @@ SystemResult<CompressionEstimate> ListedFile::EstimateCompression(std::uint64_t 
         file = m_handle->reopen(O_RDONLY | O_NONBLOCK);
     if (!file.Succeeded())
         return file.Status();
-    return posix::EstimateCompressionOf(
-        file.Value().get(),
-        EstimateMethod{estimateAlgorithmOf(mount.Value().algorithm), mount.Value().level},
-        maxUnits);
+    return posix::EstimateCompressionOf(file.Value().get(),
+                                        EstimateMethod{estimateAlgorithmOf(mount.Value().algorithm),
+                                                       mount.Value().level,
+                                                       mount.Value().maxInline},
+                                        maxUnits);
 }
 
 } // namespace tavelin

@@ -74,6 +74,26 @@ int LevelFromMountOptions(std::string_view options) {
     return error == std::errc() && end == option.data() + option.size() ? level : 0;
 }
 
+std::uint64_t MaxInlineFromMountOptions(std::string_view options) {
+    constexpr std::uint64_t kDefault = 2048;
+    while (!options.empty()) {
+        std::string_view option = takeItem(options, ',');
+        if (!option.starts_with("max_inline="))
+            continue;
+        option.remove_prefix(11);
+        std::uint64_t bytes = 0;
+        const auto [end, error] =
+            std::from_chars(option.data(), option.data() + option.size(), bytes);
+        if (error != std::errc())
+            return kDefault;
+        const std::string_view unit = option.substr(static_cast<std::size_t>(end - option.data()));
+        if (unit == "k" || unit == "K")
+            return bytes << 10;
+        return unit.empty() ? bytes : kDefault;
+    }
+    return kDefault;
+}
+
 namespace {
 
 std::optional<MountCompression> readMountCompression(std::uint64_t mountId) {
@@ -86,7 +106,8 @@ std::optional<MountCompression> readMountCompression(std::uint64_t mountId) {
             continue;
         const SuperFields super = superFields(line);
         return MountCompression{super.type == "btrfs", AlgorithmFromMountOptions(super.options),
-                                LevelFromMountOptions(super.options)};
+                                LevelFromMountOptions(super.options),
+                                MaxInlineFromMountOptions(super.options)};
     }
     return std::nullopt;
 }

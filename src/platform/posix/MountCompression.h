@@ -17,6 +17,10 @@ BtrfsAlgorithm AlgorithmFromMountOptions(std::string_view options);
 // algorithm's default, when it names none.
 int LevelFromMountOptions(std::string_view options);
 
+// The max_inline= option's bytes ("max_inline=4k" too); btrfs's 2048 when
+// the options name none.
+std::uint64_t MaxInlineFromMountOptions(std::string_view options);
+
 // What the mount table says of a mount's compression.
 struct MountCompression {
     // Only btrfs compresses files on request.
@@ -25,6 +29,7 @@ struct MountCompression {
     BtrfsAlgorithm algorithm = BtrfsAlgorithm::Zstd;
     // 0: the algorithm's default.
     int level = 0;
+    std::uint64_t maxInline = 2048;
 };
 
 // The mount with this id (statx's mount id), read from /proc/self/mountinfo;
