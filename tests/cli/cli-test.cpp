@@ -416,6 +416,46 @@ TEST_F(CliRun, UsersLogInTheirStateFolderForThemAlone) {
     EXPECT_EQ(status.st_uid, kAttackerUser);
 }
 
+// The folder's owner, a real unprivileged process, swaps it for a link to a
+// folder of root's, round after round through a dry run and a run: the
+// estimate, the measures and the changes all go through what was checked,
+// so nothing of root's changes.
+TEST_F(CliRun, FolderSwappedForALinkByItsOwnerLeadsNowhere) {
+    const fs::path outside = m_mount->path() / "outside";
+    const fs::path sub = root / "sub";
+    fs::create_directories(outside);
+    fs::create_directories(sub);
+    for (const fs::path& folder : {outside, sub}) {
+        for (int index = 0; index < 300; ++index) {
+            const fs::path file = folder / ("f" + std::to_string(index));
+            WriteFile(file, CompressibleText(20'000));
+            if (index % 3 == 0) {
+                ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+            }
+            SetAgeInDays(file, kOld);
+            if (folder == sub)
+                GiveToAttacker(file);
+        }
+    }
+    fs::create_directory_symlink(outside, root / "link");
+    for (const fs::path& entry : {root, sub, root / "link"})
+        GiveToAttacker(entry);
+    LetAttackerReach(sub);
+    const std::map<fs::path, EntryState> before = StatesBelow(outside);
+
+    AttackLoop attack({"exchange-loop", sub.string(), (root / "link").string()});
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "dry run" : "run");
+        std::vector<std::string> arguments{"--log", log.string(), root.string()};
+        if (dry)
+            arguments.insert(arguments.begin(), "--dry-run");
+        const CliOutcome run = RunCli(arguments);
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.errors;
+        EXPECT_EQ(StatesBelow(outside), before);
+    }
+    EXPECT_GT(attack.Stop(), 0);
+}
+
 TEST(CommandLineProgram, AnswersHelpAndVersionWithNoDisplayAndLinksNoToolkit) {
     for (const char* option : {"--help", "--version"}) {
         const CliOutcome run = RunCli({option}, {.settings = {"PATH=/usr/bin:/bin"},
