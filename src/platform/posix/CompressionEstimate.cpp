@@ -29,6 +29,13 @@ std::uint64_t storedBytes(std::uint64_t unitBytes, std::uint64_t compressedBytes
     return compressed < uncompressed ? compressed : uncompressed;
 }
 
+struct ZlibStreamEnd {
+    void operator()(z_stream* stream) const noexcept {
+        deflateEnd(stream);
+        delete stream;
+    }
+};
+
 struct ZstdContextFree {
     void operator()(ZSTD_CCtx* context) const noexcept { ZSTD_freeCCtx(context); }
 };
@@ -44,6 +51,12 @@ public:
             m_zstd.reset(ZSTD_createCCtx());
         if (method.algorithm == EstimateAlgorithm::Lzo)
             m_lzoWork.resize(LZO1X_1_MEM_COMPRESS);
+        if (method.algorithm == EstimateAlgorithm::Zlib) {
+            m_zlib.reset(new z_stream{});
+            if (deflateInit(m_zlib.get(), std::clamp(method.level == 0 ? 3 : method.level, 1, 9)) !=
+                Z_OK)
+                m_zlib.reset();
+        }
     }
 
     // btrfs hands its compression up to 512 KiB of a file at a time, which
@@ -93,14 +106,29 @@ private:
         return zstdBytes(unit);
     }
 
+    // btrfs feeds zlib one 4 KiB page at a time, each followed by a sync
+    // flush, and finishes the stream at the end of the unit; the flushes
+    // cost a few per cent over one call for the whole unit.
     std::uint64_t zlibBytes(std::span<const std::byte> unit) {
-        uLongf written = static_cast<uLongf>(m_output.size());
-        const int level = std::clamp(m_method.level == 0 ? 3 : m_method.level, 1, 9);
-        if (compress2(reinterpret_cast<Bytef*>(m_output.data()), &written,
-                      reinterpret_cast<const Bytef*>(unit.data()), static_cast<uLong>(unit.size()),
-                      level) != Z_OK)
+        if (!m_zlib)
             return unit.size();
-        return written;
+        z_stream& stream = *m_zlib;
+        if (deflateReset(&stream) != Z_OK)
+            return unit.size();
+        stream.next_out = reinterpret_cast<Bytef*>(m_output.data());
+        stream.avail_out = static_cast<uInt>(m_output.size());
+        constexpr std::size_t kPage = 4096;
+        for (std::size_t start = 0; start < unit.size(); start += kPage) {
+            const std::span<const std::byte> page =
+                unit.subspan(start, std::min(kPage, unit.size() - start));
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(page.data()));
+            stream.avail_in = static_cast<uInt>(page.size());
+            if (deflate(&stream, Z_SYNC_FLUSH) != Z_OK || stream.avail_in != 0)
+                return unit.size();
+        }
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            return unit.size();
+        return stream.total_out;
     }
 
     std::uint64_t zstdBytes(std::span<const std::byte> unit) {
@@ -136,6 +164,7 @@ private:
     EstimateMethod m_method;
     std::vector<std::byte> m_output;
     std::unique_ptr<ZSTD_CCtx, ZstdContextFree> m_zstd;
+    std::unique_ptr<z_stream, ZlibStreamEnd> m_zlib;
     std::vector<unsigned char> m_lzoWork;
 };
 
