@@ -13,6 +13,11 @@ namespace tavelin {
 
 namespace {
 
+// A run decides whether a file would shrink from this many units spread over
+// it (2 MiB on btrfs): compressing all of it first would double the work on
+// every file that is then compressed anyway. A dry run estimates in full.
+constexpr std::uint64_t kSkipDecisionUnits = 16;
+
 FileStepResult failedAt(StepStage stage, SystemStatus status) {
     return {status, stage};
 }
@@ -60,7 +65,8 @@ FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChang
 
     std::optional<CompressionEstimate> estimate;
     if (change == FileChange::Compress && (measures.dryRun || measures.skipIncompressible)) {
-        const SystemResult<CompressionEstimate> estimated = file.Value().EstimateCompression();
+        const SystemResult<CompressionEstimate> estimated = file.Value().EstimateCompression(
+            measures.dryRun ? kDefaultEstimateUnits : kSkipDecisionUnits);
         if (!estimated.Succeeded())
             return failedAt(StepStage::Estimating, estimated.Status());
         estimate = estimated.Value();
