@@ -7,15 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,8 +196,8 @@ protected:
                    {"readonly.txt", 70 * 1024 + 1},
                    {"skipme/inside.log", 50 * 1024}};
         for (const auto& [name, size] : m_sizes)
-            writeFile(m_data / name, name.ends_with(".jpg") ? randomBytes(size, random)
-                                                            : textLike(size, random));
+            writeFile(m_data / name,
+                      name.ends_with(".jpg") ? randomBytes(size, random) : textLike(size, random));
         for (const auto& [name, size] : m_sizes)
             fs::last_write_time(m_data / name,
                                 fs::file_time_type::clock::now() - std::chrono::hours(24 * 200));
@@ -229,12 +228,15 @@ TEST_F(CommandLine, AnswersItsUsageWithoutADisplay) {
         {{"--days", "many", "C:\\"}, 2, "", "tavelin-cli: "},
         {{}, 2, "", "tavelin-cli: no path given\n"},
         {{"--no-compress", "--no-decompress", "C:\\"}, 2, "", "tavelin-cli: "},
-        {{"C:\\no-such-folder-here"}, 2, "",
+        {{"C:\\no-such-folder-here"},
+         2,
+         "",
          "tavelin-cli: no such folder or file: C:\\no-such-folder-here\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
-        const CommandResult result = runUnderWine(shippedCli(), c.arguments, {"env", "-u", "DISPLAY"});
+        const CommandResult result =
+            runUnderWine(shippedCli(), c.arguments, {"env", "-u", "DISPLAY"});
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_TRUE(result.output.starts_with(c.outputStart)) << result.output;
         if (c.errorStart.empty()) {
@@ -291,8 +293,8 @@ TEST_F(CommandLine, ADryRunChangesNothingAndEstimates) {
     writeTree();
     const auto before = stateOf(m_data);
     m_log = m_folder / "dry.log";
-    const std::vector<std::string> arguments = {"--dry-run", "--exclude", "skipme", "--log",
-                                                WindowsPathOf(m_log), WindowsPathOf(m_data)};
+    const std::vector<std::string> arguments = {
+        "--dry-run", "--exclude", "skipme", "--log", WindowsPathOf(m_log), WindowsPathOf(m_data)};
     const CommandResult result = runUnderWine(cliOnNtfs(), arguments);
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
@@ -417,7 +419,8 @@ TEST_F(CommandLine, CtrlCStopsTheRunAndSavesItsLog) {
 
     const std::string command = "wine '" + cliOnNtfs().string() + "' --dry-run --log '" +
                                 WindowsPathOf(m_log) + "' '" + WindowsPathOf(m_data) + "'";
-    HostProcess console({"sh", "-c", "exec script --quiet --return --command \"$0\" /dev/null < \"$1\"",
+    HostProcess console({"sh", "-c",
+                         "exec script --quiet --return --command \"$0\" /dev/null < \"$1\"",
                          command, keys.string()});
     // Once the pass reads the files (not the listing, the folder), the user
     // presses Ctrl+C.
