@@ -1,35 +1,6 @@
-#include "cli/CommandOptions.h"
-#include "cli/CommandRun.h"
+#include "cli/CommandStart.h"
 #include "platform/CommandPaths.h"
-#include "platform/InterruptedRuns.h"
-#include "platform/StopSignals.h"
-
-#include <cstdio>
-#include <variant>
-
-#ifndef TAVELIN_VERSION
-#error "TAVELIN_VERSION must be defined by the build"
-#endif
 
 int main(int argc, char** argv) {
-    using namespace tavelin::cli;
-    const auto parsed = ParseCommandLine(tavelin::ProgramArguments(argc, argv));
-    if (const auto* refused = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
-                     refused->message.c_str(), kProgramName);
-        return kBadUsage;
-    }
-    const CommandOptions& options = std::get<CommandOptions>(parsed);
-    if (options.help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return kAllHandled;
-    }
-    if (options.version) {
-        std::printf("%s %s\n", kProgramName, TAVELIN_VERSION);
-        return kAllHandled;
-    }
-    // First of all, what a run cut short by a kill or a power loss left changed.
-    tavelin::RepairInterruptedRuns();
-    tavelin::CatchStopSignals();
-    return RunCommand(options);
+    return tavelin::cli::StartCommand(tavelin::ProgramArguments(argc, argv));
 }

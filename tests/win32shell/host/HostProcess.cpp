@@ -46,8 +46,9 @@ private:
 
 HostProcess::HostProcess(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment,
-                         const std::filesystem::path& workingFolder)
-    : m_output(newOutputFile()) {
+                         const std::filesystem::path& workingFolder, StandardError errors)
+    : m_output(newOutputFile()),
+      m_errors(errors == StandardError::Kept ? newOutputFile() : std::filesystem::path()) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
@@ -68,12 +69,17 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments,
     FileActions actions;
     posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, m_output.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!m_errors.empty())
+        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, m_errors.c_str(), O_WRONLY,
+                                         0);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(actions.get(), workingFolder.c_str());
     const int error =
         posix_spawnp(&m_pid, argv[0], actions.get(), nullptr, argv.data(), envp.data());
     if (error != 0) {
         std::filesystem::remove(m_output);
+        if (!m_errors.empty())
+            std::filesystem::remove(m_errors);
         throw std::system_error(error, std::generic_category(), "cannot start " + arguments[0]);
     }
 }
@@ -86,6 +92,8 @@ HostProcess::~HostProcess() {
     }
     std::error_code ignored;
     std::filesystem::remove(m_output, ignored);
+    if (!m_errors.empty())
+        std::filesystem::remove(m_errors, ignored);
 }
 
 void HostProcess::Kill() {
@@ -116,9 +124,21 @@ std::optional<int> HostProcess::WaitForExit(std::chrono::milliseconds limit) {
     return WEXITSTATUS(*m_status);
 }
 
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+} // namespace
+
 std::string HostProcess::Output() const {
-    std::ifstream file(m_output, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    return contentOf(m_output);
+}
+
+std::string HostProcess::Errors() const {
+    return m_errors.empty() ? std::string() : contentOf(m_errors);
 }
 
 Finished RunToEnd(const std::vector<std::string>& arguments,

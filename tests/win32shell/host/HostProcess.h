@@ -10,6 +10,10 @@
 
 namespace tavelin::test {
 
+// Where a program's standard error goes: to the test's own, where a failing
+// test shows it, or to a file that the test reads.
+enum class StandardError { Shown, Kept };
+
 // A program of the host started by the test, found on PATH, with variables
 // added to the test's environment; its standard output goes to a file. A
 // program still running when the object ends is killed, so that no test
@@ -18,7 +22,8 @@ class HostProcess {
 public:
     HostProcess(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment = {},
-                const std::filesystem::path& workingFolder = {});
+                const std::filesystem::path& workingFolder = {},
+                StandardError errors = StandardError::Shown);
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -31,11 +36,14 @@ public:
     void Kill();
     // What it wrote to its standard output so far.
     std::string Output() const;
+    // What it wrote to its standard error so far, when that is kept.
+    std::string Errors() const;
 
 private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
     std::filesystem::path m_output;
+    std::filesystem::path m_errors;
 };
 
 struct Finished {
