@@ -7,6 +7,7 @@
 // runs with 1, 4, 16 and 64 files in flight. See README.md beside this file.
 // Needs root.
 #include "../common/Measure.h"
+#include "../common/MixedTree.h"
 #include "NullWindow.h"
 #include "platform/posix/DriveMapping.h"
 #include "run/RunControl.h"
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 8000;
-constexpr int kFolders = 40;
 constexpr std::uint64_t kImageBytes = 6ull * 1000 * 1000 * 1000;
 constexpr double kDefragmentTarget = 0.8;
 constexpr double kReadOnceTarget = 1.3;
@@ -56,65 +54,6 @@ private:
     unsigned m_filesInFlight;
 };
 
-// Every 100th file is large (1 to 6 MB), the others 2 KB to 82 KB: about
-// 600 MB in all, half of it in small files.
-std::size_t sizeOf(int file) {
-    const auto hash = static_cast<std::size_t>(file) * 2654435761u;
-    return file % 100 == 7 ? 1'000'000 + hash % 5'000'000 : 2048 + hash % 80'000;
-}
-
-// Compressible text of several kinds, different in every file: log lines,
-// comma-separated figures, records in braces and prose-like words.
-void appendText(std::string& text, int file, std::size_t size) {
-    static const char* const words[] = {"tavelin", "archive", "quarterly", "report", "the",
-                                        "of",      "records", "pending",   "value",  "and",
-                                        "cold",    "storage", "owner",     "status", "ok"};
-    std::uint64_t state = static_cast<std::uint64_t>(file) * 6364136223846793005u + 1;
-    const auto next = [&state] {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return state >> 33;
-    };
-    const int kind = file % 4;
-    for (std::uint64_t line = 0; text.size() < size; ++line) {
-        switch (kind) {
-        case 0:
-            text += "2026-12-" + std::to_string(1 + line % 28) + " 0" + std::to_string(line % 10) +
-                    ":" + std::to_string(10 + next() % 50) + " INFO worker-" +
-                    std::to_string(next() % 16) + " done job " + std::to_string(line) + "\n";
-            break;
-        case 1:
-            text += std::to_string(line) + "," + std::to_string(next() % 100000) + "," +
-                    std::to_string(next() % 1000) + ".5,north,EUR\n";
-            break;
-        case 2:
-            text += "{\"id\": " + std::to_string(line * 7 + static_cast<std::uint64_t>(file)) +
-                    ", \"name\": \"" + words[next() % 15] +
-                    "\", \"count\": " + std::to_string(next() % 300) + "}\n";
-            break;
-        default:
-            for (int word = 0; word < 12; ++word)
-                text += std::string(words[next() % 15]) + (word == 11 ? ".\n" : " ");
-        }
-    }
-    text.resize(size);
-}
-
-std::uint64_t writeMaster(const fs::path& master) {
-    std::uint64_t total = 0;
-    std::string text;
-    for (int file = 0; file < kFiles; ++file) {
-        const fs::path path = master / ("d" + std::to_string(file % kFolders)) /
-                              ("file-" + std::to_string(file) + ".txt");
-        fs::create_directories(path.parent_path());
-        text.clear();
-        appendText(text, file, sizeOf(file));
-        std::ofstream(path, std::ios::binary)
-            .write(text.data(), static_cast<std::streamsize>(text.size()));
-        total += text.size();
-    }
-    return total;
-}
-
 // A fresh copy of the master, its files compressed when asked (they inherit
 // the folder's compression flag), on disk and out of the cache.
 void freshCopy(const fs::path& master, const fs::path& copy, bool compressed) {
@@ -135,9 +74,8 @@ double syncedSeconds(const fs::path& folder, std::chrono::steady_clock::time_poi
 
 // Samples every 97th file: true when each is as the step should leave it.
 bool allCompressed(const fs::path& folder, bool wanted) {
-    for (int file = 0; file < kFiles; file += 97) {
-        const fs::path path = folder / ("d" + std::to_string(file % kFolders)) /
-                              ("file-" + std::to_string(file) + ".txt");
+    for (int file = 0; file < kMixedTreeFiles; file += 97) {
+        const fs::path path = MixedTreeFile(folder, file);
         if (test::HasEncodedExtents(path) != wanted) {
             std::fprintf(stderr, "%s: %s\n", wanted ? "not compressed" : "still compressed",
                          path.c_str());
@@ -157,7 +95,7 @@ double timeRun(const fs::path& folder, const char* days) {
     const auto start = std::chrono::steady_clock::now();
     control.bGoClick();
     const double seconds = syncedSeconds(folder, start);
-    if (control.FLog.Count() != static_cast<std::size_t>(kFiles) + 3)
+    if (control.FLog.Count() != static_cast<std::size_t>(kMixedTreeFiles) + 3)
         throw std::runtime_error("unexpected run log of " + std::to_string(control.FLog.Count()) +
                                  " lines");
     return seconds;
@@ -282,10 +220,10 @@ int run(const Options& options) {
         throw std::runtime_error("cannot mount btrfs: " + whyNot);
     SetDriveRoot(btrfs->path());
     const fs::path master = btrfs->path() / "master";
-    const std::uint64_t bytes = writeMaster(master);
+    const std::uint64_t bytes = WriteMixedTree(master);
     std::printf("%d files, %.1f MB of text in %d folders, btrfs image of its own at %s; load %s\n",
-                kFiles, static_cast<double>(bytes) / 1e6, kFolders, btrfs->path().c_str(),
-                LoadAverages().c_str());
+                kMixedTreeFiles, static_cast<double>(bytes) / 1e6, kMixedTreeFolders,
+                btrfs->path().c_str(), LoadAverages().c_str());
     std::fflush(stdout);
     if (options.sweep) {
         sweepFilesInFlight(btrfs->path(), master, options.rounds);
