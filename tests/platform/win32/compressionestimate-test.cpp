@@ -74,10 +74,11 @@ TEST(Lznt1Estimate, RefusesAnotherAlgorithmAndWhatIsNoFile) {
                   .Status()
                   .Code(),
               static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(EstimateCompression(folder.path().string(), {EstimateAlgorithm::Lznt1, 0})
-                     .Succeeded());
-    EXPECT_FALSE(EstimateCompression((folder.path() / "none").string(), {EstimateAlgorithm::Lznt1, 0})
-                     .Succeeded());
+    EXPECT_FALSE(
+        EstimateCompression(folder.path().string(), {EstimateAlgorithm::Lznt1, 0}).Succeeded());
+    EXPECT_FALSE(
+        EstimateCompression((folder.path() / "none").string(), {EstimateAlgorithm::Lznt1, 0})
+            .Succeeded());
 }
 
 } // namespace
