@@ -26,11 +26,11 @@ SystemResult<DiskUsage> DiskUsageCounter::Add(const File& file) {
     if (standard.Directory)
         return SystemStatus::Failure(ERROR_INVALID_FUNCTION);
     // What GetCompressedFileSizeW tells by name: the bytes a compressed or
-    // sparse file takes on the disk, the size of any other file.
+    // sparse file takes on the disk. For any other file it tells the size,
+    // where the disk holds whole clusters: such a file takes its allocation.
     // A file system that knows no compression (Wine's) answers
-    // ERROR_INVALID_FUNCTION, and the file takes its size.
+    // ERROR_INVALID_FUNCTION.
     FILE_COMPRESSION_INFO compression{};
-    compression.CompressedFileSize = standard.EndOfFile;
     if (!GetFileInformationByHandleEx(file.handle, FileCompressionInfo, &compression,
                                       sizeof compression) &&
         GetLastError() != ERROR_INVALID_FUNCTION)
@@ -40,8 +40,10 @@ SystemResult<DiskUsage> DiskUsageCounter::Add(const File& file) {
         return SystemStatus::Failure(GetLastError());
 
     const auto size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
-    const DiskUsage own{static_cast<std::uint64_t>(compression.CompressedFileSize.QuadPart), size,
-                        size, false};
+    const bool packed = compression.CompressionFormat != COMPRESSION_FORMAT_NONE ||
+                        (information.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
+    const LARGE_INTEGER onDisk = packed ? compression.CompressedFileSize : standard.AllocationSize;
+    const DiskUsage own{static_cast<std::uint64_t>(onDisk.QuadPart), size, size, false};
     const FileIdentity identity{information.dwVolumeSerialNumber,
                                 (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
                                     information.nFileIndexLow};

@@ -29,15 +29,21 @@ DiskUsage countedOn(DiskUsageCounter& counter, const fs::path& file) {
     return usage.Succeeded() ? usage.Value() : DiskUsage{};
 }
 
-std::uint64_t compressedFileSize(const fs::path& file) {
-    DWORD high = 0;
-    const DWORD low = GetCompressedFileSizeW(file.c_str(), &high);
-    return (static_cast<std::uint64_t>(high) << 32) | low;
+// What an uncompressed file takes on the disk: its allocation, whole
+// clusters (GetCompressedFileSizeW would tell its size).
+std::uint64_t allocationSize(const fs::path& file) {
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    FILE_STANDARD_INFO standard{};
+    EXPECT_TRUE(GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard));
+    CloseHandle(handle);
+    return static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
 }
 
-// What GetCompressedFileSizeW tells by the file's name, read through its
-// handle; a file reached again by another name adds only its references.
-TEST(DiskUsage, CountsTheCompressedFileSizeOnceAFile) {
+// Read through the file's handle; a file reached again by another name adds
+// only its references.
+TEST(DiskUsage, CountsAnUncompressedFilesAllocationOnceAFile) {
     const test::TempDir folder;
     const std::string data(300'000, 'x');
     test::WriteFile(folder.path() / "file", data);
@@ -46,7 +52,8 @@ TEST(DiskUsage, CountsTheCompressedFileSizeOnceAFile) {
 
     DiskUsageCounter counter;
     const DiskUsage own = countedOn(counter, folder.path() / "file");
-    EXPECT_EQ(own.diskBytes, compressedFileSize(folder.path() / "file"));
+    EXPECT_EQ(own.diskBytes, allocationSize(folder.path() / "file"));
+    EXPECT_GE(own.diskBytes, data.size());
     EXPECT_EQ(own.logicalBytes, data.size());
     EXPECT_EQ(own.uncompressedBytes, data.size());
     EXPECT_FALSE(own.approximate);
@@ -67,7 +74,7 @@ TEST(DiskUsage, ListedFileCountsThroughItsHandle) {
     DiskUsageCounter counter;
     const SystemResult<DiskUsage> usage = file.Value().CountDiskUsage(counter);
     ASSERT_TRUE(usage.Succeeded()) << usage.Status().Code();
-    EXPECT_EQ(usage.Value().diskBytes, compressedFileSize(root.path() / "tree" / "file"));
+    EXPECT_EQ(usage.Value().diskBytes, allocationSize(root.path() / "tree" / "file"));
     EXPECT_EQ(usage.Value().logicalBytes, 70'000u);
 
     EXPECT_EQ(counter.Total(), usage.Value());

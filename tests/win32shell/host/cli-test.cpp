@@ -207,6 +207,18 @@ protected:
 
     std::vector<std::string> logLines() const { return linesOf(withLineFeeds(contentOf(m_log))); }
 
+    // The blocks the host's file system gives the files of the tree that
+    // the filter takes, which Wine reports as their allocation.
+    template <typename Filter> std::uint64_t allocatedBytes(Filter taken) const {
+        std::uint64_t bytes = 0;
+        for (const auto& [name, size] : m_sizes) {
+            struct stat status {};
+            if (taken(name) && lstat((m_data / name).c_str(), &status) == 0)
+                bytes += static_cast<std::uint64_t>(status.st_blocks) * 512;
+        }
+        return bytes;
+    }
+
     fs::path m_folder;
     fs::path m_data;
     fs::path m_log;
@@ -327,15 +339,15 @@ TEST_F(CommandLine, ADryRunChangesNothingAndEstimates) {
     EXPECT_EQ(figures.checked, 3);
     EXPECT_EQ(figures.compressed, 3);
     EXPECT_EQ(figures.failed, 0);
-    std::uint64_t sizes = 0;
     std::uint64_t clusters = 0;
     for (const auto& [name, size] : m_sizes) {
-        if (!name.starts_with("skipme")) {
-            sizes += size;
+        if (!name.starts_with("skipme"))
             clusters += (size + kCluster - 1) / kCluster * kCluster;
-        }
     }
-    EXPECT_EQ(figures.diskBefore, sizes);
+    // Wine's LZNT1 shrinks nothing: the estimate is the files' clusters,
+    // which an uncompressed file takes (Wine tells the host's blocks).
+    EXPECT_EQ(figures.diskBefore,
+              allocatedBytes([](const std::string& name) { return !name.starts_with("skipme"); }));
     EXPECT_EQ(figures.diskAfter, clusters);
 }
 
@@ -357,11 +369,9 @@ TEST_F(CommandLine, ARunThatCannotCompressAFileCountsItAsFailed) {
     EXPECT_EQ(figures.checked, 4);
     EXPECT_EQ(figures.compressed, 0);
     EXPECT_EQ(figures.failed, 4);
-    std::uint64_t sizes = 0;
-    for (const auto& [name, size] : m_sizes)
-        sizes += size;
-    EXPECT_EQ(figures.diskBefore, sizes);
-    EXPECT_EQ(figures.diskAfter, sizes);
+    const std::uint64_t allocated = allocatedBytes([](const std::string&) { return true; });
+    EXPECT_EQ(figures.diskBefore, allocated);
+    EXPECT_EQ(figures.diskAfter, allocated);
 
     int errors = 0;
     for (const std::string& line : logLines())
