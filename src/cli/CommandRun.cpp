@@ -73,7 +73,6 @@ RunChoices ChoicesOf(const CommandOptions& options) {
     choices.skipIncompressible = options.skipIncompressible;
     choices.excludes = options.excludes;
     choices.openUnchangedReadOnly = false;
-    choices.countDiskUsage = true;
     return choices;
 }
 

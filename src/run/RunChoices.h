@@ -25,9 +25,6 @@ struct RunChoices {
     // when it needs no change, as they always have; the command-line program
     // touches only the files it changes.
     bool openUnchangedReadOnly = true;
-    // Whether the bytes the changed files take on disk are counted before
-    // and after their change.
-    bool countDiskUsage = false;
 };
 
 } // namespace tavelin
