@@ -24,6 +24,10 @@ namespace tavelin {
 
 namespace {
 
+// A click on Go this soon after a run's end was aimed at Stop: the button
+// changed under the pointer.
+constexpr std::uint32_t kLateClickMs = 500;
+
 // The controls the run disables, in the order they are locked and unlocked.
 constexpr RunControlId kInputs[] = {RunControlId::cDoCompress, RunControlId::cDoDecompress,
                                     RunControlId::cDoDefrag, RunControlId::ePath,
@@ -55,6 +59,9 @@ void RunControl::bGoClick() {
     // After Stop the button reads "Go" again while the run winds down; a
     // click then must not start a second run inside the first.
     if (ActiveRun() != nullptr) {
+        return;
+    }
+    if (m_runEndTick && TicksSince(*m_runEndTick) < kLateClickMs) {
         return;
     }
     PerformRun();
@@ -123,6 +130,7 @@ void RunControl::PerformRun() {
     // late Stop must not become a new Go once the run is over.
     m_window.PumpMessages();
     UnlockControls();
+    m_runEndTick = RunTicks();
     if (FAutoRun || StopSignalReceived()) {
         m_window.Terminate();
     }

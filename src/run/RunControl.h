@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavelin {
@@ -22,6 +23,8 @@ public:
     RunControl& operator=(const RunControl&) = delete;
 
     // Starts a run, or, while the Go button reads "Stop", asks it to stop.
+    // A click within half a second of a run's end starts nothing: it was
+    // meant for the button as it read "Stop".
     void bGoClick();
     void bViewLogClick();
 
@@ -56,6 +59,8 @@ private:
     RunWindow& m_window;
     std::string m_logFolder;
     int m_exitCode = 0;
+    // The tick the last run ended at, if one has.
+    std::optional<std::uint32_t> m_runEndTick;
 };
 
 } // namespace tavelin

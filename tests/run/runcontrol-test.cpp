@@ -82,6 +82,13 @@ protected:
 
     std::string LogFile() const { return ReadBytes(scratch.path() / "logs" / "Tavelin.log"); }
 
+    // A user's click on Go a second after the last, later than a click that
+    // was aimed at Stop as the run ended.
+    void ClickGoLater() {
+        services.ticks += 1000;
+        control.bGoClick();
+    }
+
     // The events that lock and unlock the window, in order.
     Lines LockEvents() const {
         Lines lockEvents;
@@ -149,7 +156,7 @@ TEST_F(RunControlTest, RefusedInputShowsItsErrorBoxAndChangesNothing) {
         window.days = c.days;
         window.events.clear();
         window.errorBoxes.clear();
-        control.bGoClick();
+        ClickGoLater();
         ASSERT_EQ(window.errorBoxes.size(), 1u);
         EXPECT_EQ(window.errorBoxes[0].message, c.message);
         EXPECT_EQ(window.errorBoxes[0].caption, "Tavelin - Error");
@@ -241,7 +248,7 @@ TEST_F(RunControlTest, AcceptsEveryDayCountThatParsesAndEveryDriveLetterCase) {
         SCOPED_TRACE(c.path + " / " + c.days);
         window.path = c.path;
         window.days = c.days;
-        control.bGoClick();
+        ClickGoLater();
         EXPECT_TRUE(window.errorBoxes.empty());
         ASSERT_GE(control.FLog.Count(), 2u);
         // The file's path as typed, drive letter included.
@@ -310,7 +317,7 @@ TEST_F(RunControlTest, NeitherSwitchOnListsNothingAndStillSummarisesAndSaves) {
     EXPECT_EQ(window.percent, "Percent of Files Compressed: ?");
 
     window.doDefrag = false;
-    control.bGoClick();
+    ClickGoLater();
     EXPECT_EQ(control.FLog.Lines(), (Lines{"Percent of Files Compressed: 0%", kEmptySummary}));
 }
 
@@ -372,7 +379,7 @@ TEST_F(RunControlTest, SavesTheLogWithExactBytesAndASecondRunReplacesIt) {
     EXPECT_EQ(window.percent, "Percent of Files Compressed: 0%");
 
     window.path = treeText + "nothing-matches*";
-    control.bGoClick();
+    ClickGoLater();
     const Lines second = {kBuilding, "Percent of Files Compressed: 0%", kEmptySummary};
     EXPECT_EQ(control.FLog.Lines(), second);
     EXPECT_EQ(LogFile(), Joined(second));
@@ -411,7 +418,7 @@ TEST_F(RunControlTest, StartWhileAnotherRunWritesTheLogIsRefusedAndChangesNothin
         control.FAutoRun = unattended;
         window.events.clear();
         window.errorBoxes.clear();
-        control.bGoClick();
+        ClickGoLater();
         if (unattended) {
             EXPECT_TRUE(window.errorBoxes.empty());
             EXPECT_EQ(window.terminations, 1);
@@ -472,7 +479,7 @@ TEST_F(RunControlTest, ClickAfterStopWhileTheRunWindsDownStartsNoSecondRun) {
 
     // Once the run is over a click starts the next one.
     window.onPump = nullptr;
-    control.bGoClick();
+    ClickGoLater();
     EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 2);
     EXPECT_EQ(control.FLog.Count(), 1u + 5u * 2u + 2u);
 }
@@ -501,6 +508,28 @@ TEST_F(RunControlTest, StopClickedAtTheRunsEndStartsNothingAfterIt) {
     EXPECT_TRUE(window.AllControlsEnabled());
 }
 
+// A click that arrives as "Done." appears was aimed at Stop: for half a
+// second after a run's end a click starts nothing, and the log stays.
+TEST_F(RunControlTest, ClickWithinHalfASecondOfTheRunsEndStartsNothing) {
+    File("a", 10, 400);
+    window.doDefrag = false;
+    control.bGoClick();
+    const std::string firstLog = LogFile();
+    ASSERT_FALSE(firstLog.empty());
+    window.path = treeText + "nothing-matches*";
+    for (const std::uint32_t later : {0u, 250u, 249u}) {
+        services.ticks += later;
+        control.bGoClick();
+    }
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 1);
+    EXPECT_EQ(LogFile(), firstLog);
+
+    services.ticks += 1;
+    control.bGoClick();
+    EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "go=Stop"), 2);
+    EXPECT_NE(LogFile(), firstLog);
+}
+
 TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
     File("a", 10, 400);
     File("1/b", 10, 400);
@@ -524,7 +553,7 @@ TEST_F(RunControlTest, StopDeliveredByTheListingsLastPollIsSeenByThePass) {
             control.bGoClick();
         }
     };
-    control.bGoClick();
+    ClickGoLater();
     const Lines expected = {kBuilding, "Cancelled...", "Percent of Files Compressed: 0%",
                             kEmptySummary};
     EXPECT_EQ(control.FLog.Lines(), expected);

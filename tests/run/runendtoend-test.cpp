@@ -178,19 +178,19 @@ TEST(RunEndToEnd, RunOnBtrfsLeavesEachFileInTheDecidedStateWithItsBytesTimesAndM
 
     EXPECT_EQ(programs.waitForCalls(1), Lines{"defrag C: -f"});
 
-    // The listing now reports the new states: a second run has nothing to do
-    // but fail the same file again.
+    // The listing now reports the new states: a second run, started from the
+    // window as it stands, has nothing to do but fail the same file again.
     window.doDefrag = false;
-    control.bGoClick();
-    ASSERT_EQ(control.FLog.Count(), 1u + std::size(kSamples) + 2u + 2u);
+    RunControl again(window, "C:\\");
+    again.bGoClick();
+    ASSERT_EQ(again.FLog.Count(), 1u + std::size(kSamples) + 2u + 2u);
     for (std::size_t i = 1; i <= std::size(kSamples); ++i) {
         EXPECT_TRUE(
-            WithoutNumbering(control.FLog.Lines()[i]).starts_with("No Action Necessary... - "))
-            << control.FLog.Lines()[i];
+            WithoutNumbering(again.FLog.Lines()[i]).starts_with("No Action Necessary... - "))
+            << again.FLog.Lines()[i];
     }
-    EXPECT_EQ(control.FLog.Lines().back(),
-              "Done.  Log file saved to Tavelin.log. - Files Checked:8  "
-              "Comp'd:0MB  Decomp'd:0MB   N/A:7MB");
+    EXPECT_EQ(again.FLog.Lines().back(), "Done.  Log file saved to Tavelin.log. - Files Checked:8  "
+                                         "Comp'd:0MB  Decomp'd:0MB   N/A:7MB");
 }
 
 // The compressed bit of the entry's attribute word, as a listing sees it.
