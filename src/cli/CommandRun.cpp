@@ -2,6 +2,7 @@
 
 #include "cli/ConsoleWindow.h"
 #include "cli/Figures.h"
+#include "cli/Report.h"
 #include "cli/RunSummary.h"
 #include "platform/CommandPaths.h"
 #include "platform/FileSystem.h"
@@ -26,13 +27,6 @@ namespace tavelin::cli {
 namespace {
 
 constexpr char kLogName[] = "tavelin.log";
-
-// One line on standard error, the program's name first.
-void Report(std::string_view message) {
-    std::fprintf(stderr, "%s: %.*s\n", kProgramName, static_cast<int>(message.size()),
-                 message.data());
-    std::fflush(stderr);
-}
 
 // A path as the system's users read it, made printable: a name cannot add a
 // line to a message or the log.

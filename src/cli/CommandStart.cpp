@@ -2,6 +2,7 @@
 
 #include "cli/CommandOptions.h"
 #include "cli/CommandRun.h"
+#include "cli/Report.h"
 #include "platform/InterruptedRuns.h"
 #include "platform/StopSignals.h"
 
@@ -17,8 +18,8 @@ namespace tavelin::cli {
 int StartCommand(const std::vector<std::string>& arguments) {
     const auto parsed = ParseCommandLine(arguments);
     if (const auto* refused = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
-                     refused->message.c_str(), kProgramName);
+        Report(refused->message);
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgramName);
         return kBadUsage;
     }
     const CommandOptions& options = std::get<CommandOptions>(parsed);

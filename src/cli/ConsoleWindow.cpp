@@ -1,7 +1,7 @@
 #include "cli/ConsoleWindow.h"
 
-#include "cli/CommandOptions.h"
 #include "cli/Figures.h"
+#include "cli/Report.h"
 
 #include <algorithm>
 
@@ -28,8 +28,7 @@ void ConsoleWindow::StartPass(std::int64_t files) {
 
 void ConsoleWindow::ShowErrorBox(std::string_view message, std::string_view /*caption*/) {
     ClearLine();
-    std::fprintf(stderr, "%s: %.*s\n", kProgramName, static_cast<int>(message.size()),
-                 message.data());
+    Report(message);
 }
 
 void ConsoleWindow::PumpMessages() {

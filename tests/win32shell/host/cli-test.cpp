@@ -351,9 +351,9 @@ TEST_F(CommandLine, ADryRunChangesNothingAndEstimates) {
     EXPECT_EQ(figures.diskAfter, clusters);
 }
 
-// Wine answers FSCTL_SET_COMPRESSION with "not supported" on every file, and
-// GetCompressedFileSizeW with the file's size: each file fails, is counted,
-// and is left as it was, read-only as it was.
+// Wine answers FSCTL_SET_COMPRESSION with "not supported" on every file: each
+// file fails, is counted, and is left as it was, read-only as it was, taking
+// the same allocation before and after.
 TEST_F(CommandLine, ARunThatCannotCompressAFileCountsItAsFailed) {
     writeTree();
     const auto before = stateOf(m_data);
