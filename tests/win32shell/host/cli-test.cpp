@@ -427,7 +427,9 @@ TEST_F(CommandLine, CtrlCStopsTheRunAndSavesItsLog) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, m_data.c_str(), IN_ACCESS), 0);
 
-    const std::string command = "wine '" + cliOnNtfs().string() + "' --dry-run --log '" +
+    // script(1) runs the command with $SHELL, which may stay as the parent
+    // and die of the terminal's SIGINT itself: exec leaves only the program.
+    const std::string command = "exec wine '" + cliOnNtfs().string() + "' --dry-run --log '" +
                                 WindowsPathOf(m_log) + "' '" + WindowsPathOf(m_data) + "'";
     HostProcess console({"sh", "-c",
                          "exec script --quiet --return --command \"$0\" /dev/null < \"$1\"",
