@@ -4,4 +4,4 @@
 # Usage: run-in-console.sh <wine> <program.exe> [arguments...]
 set -euo pipefail
 printf -v command '%q ' "$@"
-exec script --quiet --return --command "$command" /dev/null
+exec script --quiet --return --command "exec $command" /dev/null
