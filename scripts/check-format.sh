@@ -3,7 +3,7 @@
 # Usage: scripts/check-format.sh [--fix]   (--fix formats them in place)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh format
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if [[ "${1:-}" == --fix ]]; then
   clang-format -i "${sources[@]}"

@@ -23,7 +23,7 @@ case "$systems" in
     ;;
 esac
 
-scripts/install-deps.sh
+scripts/install-deps.sh windows
 if [[ "$systems" != windows ]]; then
   cmake --preset default
   cmake --build --preset default --target Tavelin -j "$(nproc)"

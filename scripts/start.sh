@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset default
-cmake --build --preset default --target Tavelin -j "$(nproc)"
-program="$PWD/build/default/Tavelin"
+cmake --preset run
+cmake --build --preset run --target Tavelin -j "$(nproc)"
+program="$PWD/build/run/Tavelin"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   cat <<EOF_TEXT

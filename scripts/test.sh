@@ -9,7 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 
-scripts/install-deps.sh
+if [[ "$preset" == windows ]]; then
+  scripts/install-deps.sh windows
+else
+  scripts/install-deps.sh test
+fi
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
 

@@ -22,13 +22,14 @@ std::optional<std::string> ProgramPathOf(std::string_view typed);
 // A program-syntax path as this system's users read it.
 std::string NativePathOf(std::string_view programPath);
 
-// The folder of the command-line program's log when none is named, in
-// program syntax with its trailing separator, made for its owner alone when
-// missing, and refused (kErrorStateFolderRefused) when anyone else may
-// write to it: on Linux /var/log/tavelin for root and the user's state
-// folder ($XDG_STATE_HOME/tavelin, else ~/.local/state/tavelin) for others;
-// on Windows %ProgramData%\Tavelin for an elevated run and
-// %LOCALAPPDATA%\Tavelin for others.
+// The folder of the command-line program's log when none is named, and of
+// the installed window program's, in program syntax with its trailing
+// separator, made for its owner alone when missing, and refused
+// (kErrorStateFolderRefused) when anyone else may write to it: on Linux
+// /var/log/tavelin for root and the user's state folder ($XDG_STATE_HOME/
+// tavelin, else ~/.local/state/tavelin) for others; on Windows
+// %ProgramData%\Tavelin for an elevated run and %LOCALAPPDATA%\Tavelin for
+// others.
 SystemResult<std::string> DefaultLogFolder();
 
 } // namespace tavelin

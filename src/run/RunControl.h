@@ -17,7 +17,7 @@ class TStringList;
 class RunControl {
 public:
     // The log is written to logFolder (program syntax, trailing backslash)
-    // + "Tavelin.log"; the program passes ExeDir().
+    // + "Tavelin.log"; the program passes ExeDir(), or its installed log folder.
     RunControl(RunWindow& window, std::string logFolder);
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
