@@ -24,7 +24,7 @@ source="$work/tavelin-$version"
 mkdir "$source"
 git ls-files -z | tar --null -T - -c | tar -x -C "$source"
 (cd "$source" && dpkg-buildpackage -us -uc -b)
-mv "$work"/*.deb "$work"/*.ddeb "$work"/*.buildinfo "$work"/*.changes dist/
+mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes dist/
 lintian --fail-on error,warning dist/*.changes
 
 scripts/windows-zip.sh "dist/Tavelin-$version-windows-x86_64.zip"

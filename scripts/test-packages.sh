@@ -29,7 +29,7 @@ systemd-analyze verify /lib/systemd/system/tavelin.service /lib/systemd/system/t
 
 # A small btrfs with old files, named in /etc/default/tavelin.
 truncate -s 200M "$work/image"
-mkfs.btrfs -q "$work/image"
+mkfs.btrfs -q "$work/image" >/dev/null
 mkdir "$mountpoint"
 mount -o loop "$work/image" "$mountpoint"
 mkdir "$mountpoint/data"
@@ -74,6 +74,7 @@ if [[ "$(stat -f -c %T /)" != btrfs ]]; then
   [[ -f /var/log/tavelin/Tavelin.log ]] || fail "root's window program log is not in /var/log/tavelin"
   home="$work/home"
   mkdir "$home"
+  chmod 711 "$work"
   chown nobody:nogroup "$home"
   setpriv --reuid=nobody --regid=nogroup --clear-groups env -u XDG_STATE_HOME HOME="$home" \
     Tavelin /autorun && fail "Tavelin /autorun did not refuse a file system that cannot compress"
