@@ -27,6 +27,7 @@ FileLineKind lineOf(FileChange change, StepOutcome outcome = StepOutcome::Change
     const bool compress = change == FileChange::Compress;
     switch (outcome) {
     case StepOutcome::Changed:
+    case StepOutcome::Stopped:
         break;
     case StepOutcome::WouldChange:
         return compress ? FileLineKind::WouldCompress : FileLineKind::WouldDecompress;
@@ -132,7 +133,11 @@ private:
                     RefreshDisplay();
             }
             m_run.counters.EstimateSampled |= result.estimateSampled;
-            if (result.outcome == StepOutcome::Incompressible) {
+            if (result.outcome == StepOutcome::Stopped) {
+                // Counted as it stands, its mark as it was: it is no failure.
+                if ((record.ListedAttributes & faCompressed) != 0)
+                    m_run.counters.CompressedBytes += fileSize;
+            } else if (result.outcome == StepOutcome::Incompressible) {
                 ++m_run.counters.FilesSkipped;
             } else if (decision.change == FileChange::Compress) {
                 m_run.counters.CompressedBytes += fileSize;
