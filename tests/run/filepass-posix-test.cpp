@@ -203,8 +203,9 @@ TEST_F(FilePassOnBtrfs, FilesWhoseEndMovesAreChangedOrLeftForTheNextRunAsTheyWer
 // read-only mode) for the next run, which finishes it, and the pass ends
 // with "Cancelled..." after the file's line, with no error line. The test
 // holds the long file's change, once its step has begun, until the pass has
-// seen the Stop; the file before it is changed, the one after it is not
-// started.
+// seen the Stop; the file before it is changed, the one after it (if any) is
+// not started. A long file that is the last one ends the pass with
+// "Cancelled..." as well: the run has not finished its files.
 TEST_F(FilePassOnBtrfs, StopDuringALongFileEndsItsChangeAndLeavesItForTheNextRun) {
     const test::OwnStateFolder stateFolder;
     constexpr std::size_t kSmallBytes = 64 * 1024;
@@ -213,10 +214,12 @@ TEST_F(FilePassOnBtrfs, StopDuringALongFileEndsItsChangeAndLeavesItForTheNextRun
         const char* name;
         bool compressed; // young and compressed: decompressed; old and plain: compressed
         bool readOnly;
+        bool fileAfter;
     } cases[] = {
-        {"compress", false, false},
-        {"decompress", true, false},
-        {"compress-read-only", false, true},
+        {"compress", false, false, true},
+        {"decompress", true, false, true},
+        {"compress-read-only", false, true, true},
+        {"compress-last", false, false, false},
     };
     const std::string name = folder.filename().string();
     services.filesInFlight = 1;
@@ -253,7 +256,8 @@ TEST_F(FilePassOnBtrfs, StopDuringALongFileEndsItsChangeAndLeavesItForTheNextRun
                                                      (c.readOnly ? faReadOnly : 0u),
                                                  {}});
         values.FTotalListedBytes += kLongBytes;
-        add(prefix + "after", kSmallBytes, false, faArchive);
+        if (c.fileAfter)
+            add(prefix + "after", kSmallBytes, false, faArchive);
 
         test::ChangeGate gate;
         gate.Open(1); // the file before
@@ -272,9 +276,10 @@ TEST_F(FilePassOnBtrfs, StopDuringALongFileEndsItsChangeAndLeavesItForTheNextRun
         window.onPump = nullptr;
         services.beforeChange = nullptr;
 
+        const std::string lastIndex = c.fileAfter ? "/2) " : "/1) ";
         const std::vector<std::string> expected = {
-            "(0/2) Compressing... - C:\\" + name + "\\" + prefix + "before",
-            "(1/2) " + std::string(c.compressed ? "Decompressing..." : "Compressing...") + " - " +
+            "(0" + lastIndex + "Compressing... - C:\\" + name + "\\" + prefix + "before",
+            "(1" + lastIndex + (c.compressed ? "Decompressing..." : "Compressing...") + " - " +
                 longPath,
             "Cancelled...",
         };
@@ -289,7 +294,9 @@ TEST_F(FilePassOnBtrfs, StopDuringALongFileEndsItsChangeAndLeavesItForTheNextRun
         EXPECT_TRUE(std::any_of(extents.begin(), extents.end(), [](const test::Extent& extent) {
             return (extent.flags & FIEMAP_EXTENT_ENCODED) == 0;
         }));
-        EXPECT_FALSE(test::HasEncodedExtents(folder / (prefix + "after")));
+        if (c.fileAfter) {
+            EXPECT_FALSE(test::HasEncodedExtents(folder / (prefix + "after")));
+        }
         EXPECT_EQ(values.counters.FilesChecked, 2);
         EXPECT_EQ(values.counters.FilesCompressed, 1);
         EXPECT_EQ(values.counters.FilesDecompressed, 0);
