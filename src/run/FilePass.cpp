@@ -226,8 +226,12 @@ private:
     DecompressionRoom m_room;
     ChangesAhead m_changes;
     std::uint32_t m_lastPumpTick;
-    // What the pass does while it waits for a step.
-    const std::function<void()> m_pumpWhileWaiting = [this] { PumpIfDue(); };
+    // What the pass does while it waits for a step. A stop signal is seen
+    // between pumps too, so that a long change under way stops sooner.
+    const std::function<void()> m_pumpWhileWaiting = [this] {
+        PumpIfDue();
+        NoteStop();
+    };
     bool m_figuresDue = false;
     bool m_stopSeen = false;
     // A step came back stopped before the end of its file's change.
