@@ -15,6 +15,7 @@ tavelin-cli (the one before the change) in the same rounds, sides taking
 turns going first. Needs root. See README.md beside this file.
 
     bench/run/stop-in-large-file.py [--rounds N] [--sizes-gb 2,10] [--before PROGRAM]
+                                    [--log-folder FOLDER]
 """
 
 import argparse
@@ -74,7 +75,7 @@ def is_marked_compressed(path):
     return "c" in flags
 
 
-def stop_once(program, size, signal_after_bytes):
+def stop_once(program, size, signal_after_bytes, log_folder):
     """One round: the file written on a fresh image, the program started and
     sent SIGINT. Gives (milliseconds from the signal to the exit, seconds from
     the start to the signal, whether the file was left unmarked with
@@ -88,7 +89,7 @@ def stop_once(program, size, signal_after_bytes):
         write_large_file(path, size)
         benchcli.synced(mount_point)
         benchcli.drop_caches()
-        log = os.path.join(mount_point, "tavelin.log")
+        log = os.path.join(log_folder or mount_point, "tavelin-stop-bench.log")
         started = time.monotonic()
         process = subprocess.Popen([program, "--json", "--log", log, folder],
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -129,6 +130,9 @@ def main():
     parser.add_argument("--sizes-gb", default="2,10")
     parser.add_argument("--before", help="another tavelin-cli to measure in the same rounds")
     parser.add_argument("--signal-after-bytes", type=int, default=256 * 1024 * 1024)
+    # The log is saved durably before the program ends: on the image, its
+    # fsync waits for what the rewrite left to the file system's commit.
+    parser.add_argument("--log-folder", help="where the log goes (default: the image)")
     arguments = parser.parse_args()
     subprocess.run(["cmake", "--preset", "default"], cwd=benchcli.REPOSITORY, check=True,
                    stdout=subprocess.DEVNULL)
@@ -143,7 +147,8 @@ def main():
         for round_number in range(arguments.rounds):
             order = sides if round_number % 2 == 0 else list(reversed(sides))
             for name, program in order:
-                figure = stop_once(program, size, arguments.signal_after_bytes)
+                figure = stop_once(program, size, arguments.signal_after_bytes,
+                                   arguments.log_folder)
                 figures[name].append(figure)
                 print("  round %d, %s: SIGINT %.2f s into the run (a part took %.1f ms), "
                       "exit %.1f ms after it, file %s" %
