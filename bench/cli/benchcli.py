@@ -51,7 +51,7 @@ def synced(folder):
 
 
 @contextlib.contextmanager
-def btrfs_image(options=""):
+def btrfs_image(options="", image_bytes=IMAGE_BYTES):
     """A fresh btrfs file system on a sparse image of its own, mounted while
     the block runs; gives its mount point."""
     scratch = tempfile.mkdtemp(prefix="tavelin-cli-bench-")
@@ -59,7 +59,7 @@ def btrfs_image(options=""):
     mount_point = os.path.join(scratch, "mnt")
     os.mkdir(mount_point)
     with open(image, "wb") as sparse:
-        sparse.truncate(IMAGE_BYTES)
+        sparse.truncate(image_bytes)
     subprocess.run(["mkfs.btrfs", "-q", image], check=True, stdout=subprocess.DEVNULL)
     command = ["mount", "-o", "loop" + ("," + options if options else ""), image, mount_point]
     subprocess.run(command, check=True)

@@ -2,8 +2,10 @@
 // of runs that compress on a loop-mounted btrfs: over 20,000 small files, and
 // over one file of 1 GB. The window notes when it is pumped; the longest time
 // between two pumps during the pass is the longest a click waits. One second
-// into the pass it clicks Stop, from inside a pump as a user's click comes.
-// Target: 100 ms. Needs root.
+// into the pass it clicks Stop, from inside a pump as a user's click comes,
+// and the time from the click to the run's end is taken as well.
+// Target: 100 ms for the wait; the run ends within 100 ms plus the rewrite
+// of one part of a file (8 MiB) per worker. Needs root.
 #include "NullWindow.h"
 #include "platform/posix/DriveMapping.h"
 #include "run/RunControl.h"
@@ -90,6 +92,7 @@ struct Outcome {
     double longestGapMs = 0;
     bool stopClicked = false;
     bool cancelled = false;
+    double stopToEndMs = 0;
 };
 
 Outcome TimeRun(const std::string& folder) {
@@ -101,9 +104,13 @@ Outcome TimeRun(const std::string& folder) {
     RunControl control(window, "C:\\");
     window.clickStop = [&control] { control.bGoClick(); };
     control.bGoClick();
+    const Clock::time_point ended = Clock::now();
     const std::vector<std::string> log = control.FLog.Lines();
     return {window.longestGapMs, window.stopClicked.has_value(),
-            std::find(log.begin(), log.end(), "Cancelled...") != log.end()};
+            std::find(log.begin(), log.end(), "Cancelled...") != log.end(),
+            window.stopClicked
+                ? std::chrono::duration<double, std::milli>(ended - *window.stopClicked).count()
+                : 0};
 }
 
 } // namespace
@@ -129,13 +136,14 @@ int main() {
     bool met = true;
     for (const char* folder : {"small", "large"}) {
         const Outcome outcome = TimeRun(folder);
-        const bool ok = outcome.longestGapMs <= kTargetMilliseconds;
+        // A Stop during the pass ends it with "Cancelled...", also inside a large file.
+        const bool ok = outcome.longestGapMs <= kTargetMilliseconds && outcome.cancelled;
         met = met && ok;
-        std::printf("%s files: longest wait of a click during the pass %.1f ms (Stop %s%s); "
-                    "target %.0f ms: %s\n",
+        std::printf("%s files: longest wait of a click during the pass %.1f ms (Stop %s%s, "
+                    "the run ended %.1f ms after it); target %.0f ms: %s\n",
                     folder, outcome.longestGapMs, outcome.stopClicked ? "clicked" : "not clicked",
-                    outcome.cancelled ? ", Cancelled..." : "", kTargetMilliseconds,
-                    ok ? "met" : "MISSED");
+                    outcome.cancelled ? ", Cancelled..." : "", outcome.stopToEndMs,
+                    kTargetMilliseconds, ok ? "met" : "MISSED");
     }
     SetDriveRoot("/");
     return met ? 0 : 1;

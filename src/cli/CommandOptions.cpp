@@ -224,8 +224,10 @@ PATH is a folder (/srv/data), a folder and a name with wildcards
   --version              print the version and exit
 
 SIGINT and SIGTERM (Ctrl+C, or closing the console on Windows) stop the run
-as the window's Stop button does: the files under way are finished, every
-other file is left as it is, and the log is saved.
+as the window's Stop button does: on Linux a file being rewritten stops after
+the part in hand (8 MiB) and keeps its mark for the next run to finish (on
+Windows it is finished), every other file is left as it is, and the log is
+saved.
 
 Exit status:
   0  every file was handled

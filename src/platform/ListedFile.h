@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 namespace tavelin {
@@ -48,8 +49,11 @@ public:
 
     // NtfsSetFileCompression for this file, failing with the code it raises.
     // A decompression takes its room from the run's (on Linux; Windows asks
-    // NTFS alone).
-    SystemStatus SetCompression(CompressionState state, DecompressionRoom& room);
+    // NTFS alone). On Linux a stop requested ends the rewrite of a long file
+    // between two of its parts, with kErrorStopped and the file's mark as it
+    // was; NTFS changes a file in one call, which goes on to its end.
+    SystemStatus SetCompression(CompressionState state, DecompressionRoom& room,
+                                const std::stop_token& stop = {});
 
     // DiskUsageCounter::Add for this file, which must be a regular file
     // (EOPNOTSUPP / ERROR_INVALID_FUNCTION otherwise, nothing counted).

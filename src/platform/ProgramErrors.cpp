@@ -14,6 +14,9 @@ const char* ProgramErrorText(std::uint32_t code) noexcept {
     case kErrorNoRoomToDecompress:
         return "There is not enough free space for the file's data uncompressed, so it was left "
                "compressed";
+    case kErrorStopped:
+        return "Stopped before all of the file's data was rewritten, so it was left for the next "
+               "run";
     case kErrorStateFolderRefused:
         return "Left read-only: the folder that keeps the records of files made writable is "
                "refused (a link, not the running user's own, or writable by others)";

@@ -136,7 +136,7 @@ void ChangesAhead::Work() {
                                                                m_progress.notify_one();
                                                        },
                                                    .ready = {}},
-                                                  m_measures);
+                                                  m_measures, m_stopSource.get_token());
 
         lock.lock();
         job.finished = true;
@@ -192,6 +192,7 @@ FileStepResult ChangesAhead::WaitForChange(const std::function<void()>& whileWai
 std::optional<std::size_t> ChangesAhead::StopStarting() {
     const std::lock_guard lock(m_mutex);
     m_stopped = true;
+    m_stopSource.request_stop();
     // The file the pass has taken keeps its job, started or not: the pass
     // may be waiting for it.
     std::erase_if(m_jobs, [this](const auto& job) {

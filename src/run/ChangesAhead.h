@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,9 @@ namespace tavelin {
 //   are read by every thread and changed by none.
 // - Everything else shared lives under m_mutex: the jobs, each job's state
 //   and outcome, the count of waiting jobs, the stop and the awaited job.
-//   m_waiting always equals the number of jobs in state Waiting.
+//   m_waiting always equals the number of jobs in state Waiting. The steps
+//   under way read the stop through tokens of m_stopSource, which are safe
+//   on any thread.
 // - Jobs are made by the pass in list order and kept in that order. A
 //   worker always takes the first waiting job, so the started jobs come
 //   before every waiting one in the list. That is what makes stopping
@@ -79,10 +82,11 @@ public:
     // Until the step is done; it is then taken.
     FileStepResult WaitForChange(const std::function<void()>& whileWaiting);
 
-    // From now on no step starts but that of the file taken last by Next.
-    // The index of the last file whose step has started or will, if any:
-    // the pass must take every file up to it. May be called while the pass
-    // waits for a step, from whileWaiting.
+    // From now on no step starts but that of the file taken last by Next,
+    // and the steps under way end between two parts of a long file
+    // (StepOutcome::Stopped). The index of the last file whose step has
+    // started or will, if any: the pass must take every file up to it. May
+    // be called while the pass waits for a step, from whileWaiting.
     std::optional<std::size_t> StopStarting();
 
 private:
@@ -120,6 +124,8 @@ private:
     bool m_stopped = false;
     // The job the pass waits for, if it waits.
     const Job* m_awaited = nullptr;
+    // Requested by StopStarting; the steps under way see it.
+    std::stop_source m_stopSource;
 };
 
 } // namespace tavelin

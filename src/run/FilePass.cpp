@@ -27,6 +27,7 @@ FileLineKind lineOf(FileChange change, StepOutcome outcome = StepOutcome::Change
     const bool compress = change == FileChange::Compress;
     switch (outcome) {
     case StepOutcome::Changed:
+    case StepOutcome::Stopped:
         break;
     case StepOutcome::WouldChange:
         return compress ? FileLineKind::WouldCompress : FileLineKind::WouldDecompress;
@@ -51,18 +52,21 @@ public:
 
     void Run() {
         m_log.Reserve(m_log.Count() + m_fileList.Count() + 1);
-        for (std::size_t index = 0; index < m_fileList.Count(); ++index) {
+        std::size_t index = 0;
+        for (; index < m_fileList.Count(); ++index) {
             NoteStop();
             // The files whose step had started when Stop was seen are
-            // finished and logged before the pass ends: none is changed unlogged.
-            if (m_stopSeen && (!m_lastStarted || index > *m_lastStarted)) {
-                m_log.Add(kCancelled);
+            // taken and logged before the pass ends: none is changed unlogged.
+            if (m_stopSeen && (!m_lastStarted || index > *m_lastStarted))
                 break;
-            }
             Step(index);
             ++m_run.counters.FilesChecked;
             PumpIfDue();
         }
+        // A change cut short by the Stop leaves its file to the next run, as
+        // the files not reached are: the pass has not finished either way.
+        if (index < m_fileList.Count() || m_changeStopped)
+            m_log.Add(kCancelled);
         UpdateFigures();
     }
 
@@ -132,7 +136,12 @@ private:
                     RefreshDisplay();
             }
             m_run.counters.EstimateSampled |= result.estimateSampled;
-            if (result.outcome == StepOutcome::Incompressible) {
+            if (result.outcome == StepOutcome::Stopped) {
+                m_changeStopped = true;
+                // Counted as it stands, its mark as it was: it is no failure.
+                if ((record.ListedAttributes & faCompressed) != 0)
+                    m_run.counters.CompressedBytes += fileSize;
+            } else if (result.outcome == StepOutcome::Incompressible) {
                 ++m_run.counters.FilesSkipped;
             } else if (decision.change == FileChange::Compress) {
                 m_run.counters.CompressedBytes += fileSize;
@@ -217,10 +226,16 @@ private:
     DecompressionRoom m_room;
     ChangesAhead m_changes;
     std::uint32_t m_lastPumpTick;
-    // What the pass does while it waits for a step.
-    const std::function<void()> m_pumpWhileWaiting = [this] { PumpIfDue(); };
+    // What the pass does while it waits for a step. A stop signal is seen
+    // between pumps too, so that a long change under way stops sooner.
+    const std::function<void()> m_pumpWhileWaiting = [this] {
+        PumpIfDue();
+        NoteStop();
+    };
     bool m_figuresDue = false;
     bool m_stopSeen = false;
+    // A step came back stopped before the end of its file's change.
+    bool m_changeStopped = false;
     // Once Stop is seen: the last file whose step had started, if any.
     std::optional<std::size_t> m_lastStarted;
 };

@@ -34,14 +34,14 @@ DiskUsage usageAfter(FileChange change, const DiskUsage& before,
 }
 
 SystemStatus changeOf(const TStringList& list, std::size_t index, ListedFile& file,
-                      FileChange change, DecompressionRoom& room) {
+                      FileChange change, DecompressionRoom& room, const std::stop_token& stop) {
     switch (change) {
     case FileChange::Compress:
         return RunServices::Current().SetCompression(list.Strings(index), file,
-                                                     CompressionState::Default, room);
+                                                     CompressionState::Default, room, stop);
     case FileChange::Decompress:
         return RunServices::Current().SetCompression(list.Strings(index), file,
-                                                     CompressionState::None, room);
+                                                     CompressionState::None, room, stop);
     case FileChange::None:
         break;
     }
@@ -52,7 +52,7 @@ SystemStatus changeOf(const TStringList& list, std::size_t index, ListedFile& fi
 
 FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
                            DecompressionRoom& room, const FileStepObserver& observer,
-                           const StepMeasures& measures) {
+                           const StepMeasures& measures, const std::stop_token& stop) {
     // Refused as a file is that has no room: the file is not even opened.
     if (change == FileChange::Decompress && room.DiskFull() && !measures.dryRun)
         return failedAt(StepStage::Changing, SystemStatus::Failure(kErrorNoRoomToDecompress));
@@ -91,7 +91,7 @@ FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChang
     }
     if (observer.ready)
         observer.ready();
-    const SystemStatus changed = changeOf(list, index, file.Value(), change, room);
+    const SystemStatus changed = changeOf(list, index, file.Value(), change, room, stop);
     if (changed.Failed() && IsDiskFull(changed.Code()))
         room.NoteDiskFull();
     // Read-only is restored whatever the change came to.
@@ -99,11 +99,14 @@ FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChang
     // A failed change is counted as well: what it left stands on the disk.
     if (tally)
         tally->CountAfter(file.Value());
-    if (changed.Failed())
+    const bool stopped = changed.Code() == kErrorStopped;
+    if (changed.Failed() && !stopped)
         return failedAt(StepStage::Changing, changed);
     if (restored.Failed())
         return failedAt(StepStage::RestoringReadOnly, restored);
-    return {.status = {}, .estimateSampled = sampled};
+    return {.status = {},
+            .outcome = stopped ? StepOutcome::Stopped : StepOutcome::Changed,
+            .estimateSampled = sampled};
 }
 
 } // namespace tavelin

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string_view>
 
 namespace tavelin {
@@ -29,7 +30,10 @@ enum class StepOutcome : std::uint8_t {
     // A dry run's: measured and estimated, left as it was.
     WouldChange,
     // Left as it was: compressing it would save less than one unit in eight.
-    Incompressible
+    Incompressible,
+    // Stopped part of the way through the rewrite of its data: its mark is
+    // as it was, so that the next run finishes it.
+    Stopped
 };
 
 // What one file's step came to: success, or the first failure and where it arose.
@@ -73,9 +77,10 @@ struct FileStepObserver {
 // The steps of one run share its room for decompressions. Once a change has
 // failed for a full disk, no file of the run is decompressed: each fails
 // with kErrorNoRoomToDecompress at the change, without being opened.
-// A dry run or a skipped file is never made writable.
+// A dry run or a skipped file is never made writable. Once stop is requested
+// a change under way ends between two parts of a long file (StepOutcome::Stopped).
 FileStepResult RunFileStep(const TStringList& list, std::size_t index, FileChange change,
                            DecompressionRoom& room, const FileStepObserver& observer = {},
-                           const StepMeasures& measures = {});
+                           const StepMeasures& measures = {}, const std::stop_token& stop = {});
 
 } // namespace tavelin

@@ -30,8 +30,9 @@ LocalDateTime RunServices::LocalNow() const {
 }
 
 SystemStatus RunServices::SetCompression(std::string_view, ListedFile& file, CompressionState state,
-                                         DecompressionRoom& room) const {
-    return file.SetCompression(state, room);
+                                         DecompressionRoom& room,
+                                         const std::stop_token& stop) const {
+    return file.SetCompression(state, room, stop);
 }
 
 bool RunServices::VolumeCompresses(std::string_view folder) const {

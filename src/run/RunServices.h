@@ -6,6 +6,7 @@
 #include "platform/SystemStatus.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string_view>
 
 namespace tavelin {
@@ -25,7 +26,8 @@ public:
     // the file as the list names it, for a test's double. Called on the
     // pass's worker threads, several at a time.
     virtual SystemStatus SetCompression(std::string_view path, ListedFile& file,
-                                        CompressionState state, DecompressionRoom& room) const;
+                                        CompressionState state, DecompressionRoom& room,
+                                        const std::stop_token& stop) const;
     // Whether the folder's file system can compress files (VolumeCompresses).
     virtual bool VolumeCompresses(std::string_view folder) const;
     // How many files may be changed ahead of the pass: waiting for a worker,

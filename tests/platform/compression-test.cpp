@@ -1,6 +1,7 @@
 #include "platform/Compression.h"
 #include "platform/Errors.h"
 #include "platform/FileAttributes.h"
+#include "platform/ListedFile.h"
 #include "platform/ProgramErrors.h"
 #include "platform/SystemError.h"
 #include "platform/posix/DriveMapping.h"
@@ -19,11 +20,13 @@
 #include <linux/fs.h>
 #include <optional>
 #include <random>
+#include <stop_token>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -233,6 +236,81 @@ TEST_F(BtrfsCompression, CompressesInPlaceAndDecompressesBack) {
     EXPECT_FALSE(test::HasEncodedExtents(file));
     test::WriteFile(at("new.txt"), test::CompressibleText(2'000'000));
     EXPECT_TRUE(test::HasEncodedExtents(at("new.txt"))) << "the mount does not compress";
+}
+
+// The btrfs compression property, if the file has one.
+std::optional<std::string> compressionProperty(const fs::path& file) {
+    char value[64];
+    const ssize_t length = getxattr(file.c_str(), "btrfs.compression", value, sizeof value);
+    if (length < 0) {
+        EXPECT_EQ(errno, ENODATA) << file;
+        return std::nullopt;
+    }
+    return std::string(value, static_cast<std::size_t>(length));
+}
+
+// A run's change of a long file, stopped before it starts, rewrites the
+// first part (8 MiB) of the file and no more: the file keeps its bytes, its
+// mark, flags and property, the call returns only once what it rewrote is
+// on the disk, and a decompression gives back the room it took. The next
+// change, unstopped, finishes the file.
+TEST_F(BtrfsCompression, StoppedChangeRewritesOnlyTheFirstPartAndKeepsTheMark) {
+    constexpr std::uint64_t kFirstPart = 8 * 1024 * 1024;
+    constexpr std::size_t kThreeParts = 3 * kFirstPart;
+    const struct {
+        const char* name;
+        bool compressedBefore;
+        CompressionState state;
+    } cases[] = {
+        {"to-compress", false, CompressionState::Default},
+        {"to-decompress", true, CompressionState::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = plainFile(c.name, test::CompressibleText(kThreeParts));
+        const std::string programPath = "C:\\" + std::string(c.name);
+        if (c.compressedBefore)
+            NtfsSetFileCompression(programPath, CompressionState::Default);
+        ASSERT_EQ(test::HasEncodedExtents(file), c.compressedBefore);
+        const EntrySnapshot before(file);
+        const std::optional<std::string> propertyBefore = compressionProperty(file);
+
+        std::stop_source stop;
+        stop.request_stop();
+        DecompressionRoom room;
+        {
+            SystemResult<ListedFile> opened = ListedFile::Open(programPath, {});
+            ASSERT_TRUE(opened.Succeeded()) << opened.Status().Code();
+            EXPECT_EQ(opened.Value().SetCompression(c.state, room, stop.get_token()),
+                      SystemStatus::Failure(kErrorStopped));
+        }
+        EXPECT_FALSE(extentsNow(file).anyPending) << "returned before its data was written";
+        bool firstPartSeen = false;
+        bool restSeen = false;
+        for (const test::Extent& extent : test::ExtentsOf(file)) {
+            const bool encoded = extent.flags & FIEMAP_EXTENT_ENCODED;
+            if (extent.logical + extent.length <= kFirstPart) {
+                firstPartSeen = true;
+                EXPECT_EQ(encoded, !c.compressedBefore) << "first part at " << extent.logical;
+            } else {
+                restSeen = true;
+                EXPECT_GE(extent.logical, kFirstPart) << "an extent across the parts";
+                EXPECT_EQ(encoded, c.compressedBefore) << "rest at " << extent.logical;
+            }
+        }
+        EXPECT_TRUE(firstPartSeen && restSeen);
+        before.expectUnchanged(file);
+        EXPECT_EQ(isCompressed(file), c.compressedBefore);
+        EXPECT_EQ(compressionProperty(file), propertyBefore);
+        EXPECT_TRUE(room.Take(1, 1)) << "room left taken";
+
+        NtfsSetFileCompression(programPath, c.state);
+        EXPECT_EQ(isCompressed(file), !c.compressedBefore);
+        const ExtentsNow after = extentsNow(file);
+        EXPECT_EQ(after.anyEncoded, !c.compressedBefore);
+        EXPECT_EQ(after.allEncoded, !c.compressedBefore);
+        EXPECT_EQ(test::Sha256Uncached(file), *before.sha256);
+    }
 }
 
 TEST_F(BtrfsCompression, KeepsTheBytesOfEmptyAndIncompressibleFiles) {

@@ -40,13 +40,13 @@ std::uint32_t FakeRunServices::TickCount() const {
 }
 
 SystemStatus FakeRunServices::SetCompression(std::string_view path, ListedFile& file,
-                                             CompressionState state,
-                                             DecompressionRoom& room) const {
+                                             CompressionState state, DecompressionRoom& room,
+                                             const std::stop_token& stop) const {
     if (beforeChange)
         beforeChange();
     if (m_doubled && IsExistingFile(path))
         return ChangeByDouble(path, state);
-    return RunServices::SetCompression(path, file, state, room);
+    return RunServices::SetCompression(path, file, state, room, stop);
 }
 
 SystemStatus FakeRunServices::ChangeByDouble(std::string_view path, CompressionState state) const {

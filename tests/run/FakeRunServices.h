@@ -32,14 +32,16 @@ public:
 
     std::uint32_t TickCount() const override;
     SystemStatus SetCompression(std::string_view path, ListedFile& file, CompressionState state,
-                                DecompressionRoom& room) const override;
+                                DecompressionRoom& room,
+                                const std::stop_token& stop) const override;
     bool VolumeCompresses(std::string_view folder) const override;
     unsigned FilesInFlight() const override;
 
     // From now on the double changes files instead of the system, which
     // cannot here (Wine has no NTFS compression; btrfs needs a mount): each
     // change of a writable file is recorded and then succeeds, or fails with
-    // failureCode when that is not 0. As the system's call does, it refuses
+    // failureCode when that is not 0; it finishes whatever the stop says. As
+    // the system's call does, it refuses
     // a read-only file with the access-denied code and leaves it unrecorded;
     // an entry that is no file (gone, or a folder) goes to the system's call,
     // which fails for it on every file system. Call before the run starts.

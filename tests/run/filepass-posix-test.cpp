@@ -1,5 +1,6 @@
 // The pass over what only Linux has: a real btrfs, and file times without a
 // local time (Wine converts every FileTime, wrapping past the last one).
+#include "ChangeGate.h"
 #include "FilePassTesting.h"
 #include "platform/Compression.h"
 #include "platform/ProgramErrors.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <memory>
 #include <optional>
@@ -193,6 +195,128 @@ TEST_F(FilePassOnBtrfs, FilesWhoseEndMovesAreChangedOrLeftForTheNextRunAsTheyWer
             EXPECT_TRUE(test::HasEncodedExtents(file));
         }
         EXPECT_EQ(lines, expected);
+    }
+}
+
+// Stop while the change of a long file is under way: the change ends after
+// the part of the file it was rewriting, the file keeps its mark (and its
+// read-only mode) for the next run, which finishes it, and the pass ends
+// with "Cancelled..." after the file's line, with no error line. The test
+// holds the long file's change, once its step has begun, until the pass has
+// seen the Stop; the file before it is changed, the one after it (if any) is
+// not started. A long file that is the last one ends the pass with
+// "Cancelled..." as well: the run has not finished its files.
+TEST_F(FilePassOnBtrfs, StopDuringALongFileEndsItsChangeAndLeavesItForTheNextRun) {
+    const test::OwnStateFolder stateFolder;
+    constexpr std::size_t kSmallBytes = 64 * 1024;
+    constexpr std::size_t kLongBytes = 3 * 8 * 1024 * 1024;
+    const struct {
+        const char* name;
+        bool compressed; // young and compressed: decompressed; old and plain: compressed
+        bool readOnly;
+        bool fileAfter;
+    } cases[] = {
+        {"compress", false, false, true},
+        {"decompress", true, false, true},
+        {"compress-read-only", false, true, true},
+        {"compress-last", false, false, false},
+    };
+    const std::string name = folder.filename().string();
+    services.filesInFlight = 1;
+    // Every pump is due, so that the pass pumps while it waits for the change.
+    services.tickStep = 51;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = std::string(c.name) + "-";
+        const fs::path longFile = folder / (prefix + "long");
+        const std::string longPath = "C:\\" + name + "\\" + prefix + "long";
+        if (c.compressed)
+            WriteCompressed(longFile, longPath, kLongBytes);
+        else
+            test::WriteFile(longFile, test::CompressibleText(kLongBytes));
+        if (c.readOnly)
+            fs::permissions(longFile, fs::perms(0444));
+        const std::string digest = test::Sha256Uncached(longFile);
+        const auto files = std::make_shared<TStringList>();
+        RunContext& values = OtherRun();
+        const auto add = [&](const std::string& file, std::size_t size, bool young,
+                             std::uint32_t attributes) {
+            test::WriteFile(folder / file, test::CompressibleText(size));
+            files->Add("C:\\" + name + "\\" + file,
+                       TCustomSearchRecObj{static_cast<std::int64_t>(size),
+                                           DaysBeforeRunStart(young ? 1 : 100),
+                                           attributes,
+                                           {}});
+            values.FTotalListedBytes += static_cast<std::int64_t>(size);
+        };
+        add(prefix + "before", kSmallBytes, false, faArchive);
+        files->Add(longPath, TCustomSearchRecObj{static_cast<std::int64_t>(kLongBytes),
+                                                 DaysBeforeRunStart(c.compressed ? 1 : 100),
+                                                 faArchive | (c.compressed ? faCompressed : 0u) |
+                                                     (c.readOnly ? faReadOnly : 0u),
+                                                 {}});
+        values.FTotalListedBytes += kLongBytes;
+        if (c.fileAfter)
+            add(prefix + "after", kSmallBytes, false, faArchive);
+
+        test::ChangeGate gate;
+        gate.Open(1); // the file before
+        services.beforeChange = [&] { gate.Pass(); };
+        bool stopClicked = false;
+        window.onPump = [&] {
+            if (!stopClicked && gate.ChangesStarted(2)) {
+                values.StopRequested = true;
+                stopClicked = true;
+            } else if (stopClicked) {
+                // The pass has seen the Stop: the change goes on with it.
+                gate.Open(1);
+            }
+        };
+        const std::vector<std::string> lines = PassOver(files, values);
+        window.onPump = nullptr;
+        services.beforeChange = nullptr;
+
+        const std::string lastIndex = c.fileAfter ? "/2) " : "/1) ";
+        const std::vector<std::string> expected = {
+            "(0" + lastIndex + "Compressing... - C:\\" + name + "\\" + prefix + "before",
+            "(1" + lastIndex + (c.compressed ? "Decompressing..." : "Compressing...") + " - " +
+                longPath,
+            "Cancelled...",
+        };
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(IsMarkedCompressed(longFile), c.compressed);
+        EXPECT_EQ(fs::status(longFile).permissions(), fs::perms(c.readOnly ? 0444 : 0644));
+        // Part of it rewritten: some extents are compressed, some not.
+        const std::vector<test::Extent> extents = test::ExtentsOf(longFile);
+        EXPECT_TRUE(std::any_of(extents.begin(), extents.end(), [](const test::Extent& extent) {
+            return (extent.flags & FIEMAP_EXTENT_ENCODED) != 0;
+        }));
+        EXPECT_TRUE(std::any_of(extents.begin(), extents.end(), [](const test::Extent& extent) {
+            return (extent.flags & FIEMAP_EXTENT_ENCODED) == 0;
+        }));
+        if (c.fileAfter) {
+            EXPECT_FALSE(test::HasEncodedExtents(folder / (prefix + "after")));
+        }
+        EXPECT_EQ(values.counters.FilesChecked, 2);
+        EXPECT_EQ(values.counters.FilesCompressed, 1);
+        EXPECT_EQ(values.counters.FilesDecompressed, 0);
+        EXPECT_EQ(values.counters.FilesFailed, 0);
+        EXPECT_EQ(values.counters.NewlyCompressedBytes, kSmallBytes);
+        EXPECT_EQ(values.counters.NewlyDecompressedBytes, 0);
+        EXPECT_EQ(values.counters.CheckedBytes, 1 + kSmallBytes + kLongBytes);
+        EXPECT_EQ(values.counters.CompressedBytes, kSmallBytes + (c.compressed ? kLongBytes : 0));
+
+        // The next run finishes the long file.
+        const auto next = std::make_shared<TStringList>();
+        next->Add(longPath, *files->Objects(1));
+        EXPECT_EQ(PassOver(next, OtherRun()),
+                  std::vector<std::string>{
+                      "(0/0) " + std::string(c.compressed ? "Decompressing..." : "Compressing...") +
+                      " - " + longPath});
+        EXPECT_EQ(IsMarkedCompressed(longFile), !c.compressed);
+        EXPECT_EQ(test::HasEncodedExtents(longFile), !c.compressed);
+        EXPECT_EQ(fs::status(longFile).permissions(), fs::perms(c.readOnly ? 0444 : 0644));
+        EXPECT_EQ(test::Sha256Uncached(longFile), digest);
     }
 }
 

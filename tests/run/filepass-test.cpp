@@ -1,3 +1,4 @@
+#include "ChangeGate.h"
 #include "FilePassTesting.h"
 #include "FilePermissions.h"
 #include "platform/ProgramErrors.h"
@@ -12,11 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <set>
 
 namespace tavelin {
@@ -423,36 +422,6 @@ TEST_F(FilePass, StopWithFilesInFlightLogsEveryChangedFileFirst) {
     EXPECT_LT(logged, static_cast<std::size_t>(kFiles));
 }
 
-// Holds each change of a file until the test lets a number of them go, and
-// counts the changes that came to it. (A mutex and a condition, not a
-// semaphore: mingw-w64's std::atomic waits can miss a wake-up.)
-class ChangeGate {
-public:
-    // On a worker, before its change.
-    void Pass() {
-        std::unique_lock lock(m_mutex);
-        ++m_started;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open > 0; });
-        --m_open;
-    }
-    void WaitForChangesStarted(unsigned count) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_started >= count; });
-    }
-    void Open(unsigned changes) {
-        const std::lock_guard lock(m_mutex);
-        m_open += changes;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    unsigned m_started = 0;
-    unsigned m_open = 0;
-};
-
 // Stop while every worker is busy and more files wait for one. The test
 // holds each change until it lets it go: with every worker holding a file,
 // it lets one change finish, so that its worker takes the next waiting file,
@@ -471,7 +440,7 @@ TEST_F(FilePass, StopWithMoreFilesInFlightThanWorkersFinishesExactlyTheStartedFi
     services.filesInFlight = 2 * kWorkers;
     // Every pump is due, so that the pass pumps while it waits for a change.
     services.tickStep = 51;
-    ChangeGate gate;
+    test::ChangeGate gate;
     services.beforeChange = [&] { gate.Pass(); };
     int pumps = 0;
     window.onPump = [&] {

@@ -11,6 +11,7 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -194,8 +195,9 @@ void readAhead(int fd, std::uint64_t start, std::uint64_t length) {
 // START_IO only starts the rewrite's writeback; the caller waits for it.
 // The windows go by the file's size: the extent map may reach past the end,
 // over space reserved there, and btrfs refuses a range that starts past it.
+// A stop requested ends the rewrite between two windows, with kErrorStopped.
 SystemStatus startRewrite(int fd, std::uint64_t size, std::uint64_t defragFlags,
-                          std::uint32_t compressType) {
+                          std::uint32_t compressType, const std::stop_token& stop) {
     if (size > kDefragClusterBytes)
         readAhead(fd, 0, kRewriteWindowBytes);
     for (std::uint64_t start = 0;; start += kRewriteWindowBytes) {
@@ -212,6 +214,8 @@ SystemStatus startRewrite(int fd, std::uint64_t size, std::uint64_t defragFlags,
             return ErrnoStatus();
         if (lastWindow)
             return {};
+        if (stop.stop_requested())
+            return SystemStatus::Failure(kErrorStopped);
     }
 }
 
@@ -220,16 +224,23 @@ SystemStatus startRewrite(int fd, std::uint64_t size, std::uint64_t defragFlags,
 // extents are freed as the transaction ends. As far as the disk allows: the
 // failure reported is the full disk.
 void recompress(int fd, std::uint64_t size, BtrfsAlgorithm algorithm) {
-    if (startRewrite(fd, size, kDefragCompress, static_cast<std::uint32_t>(algorithm)).Succeeded())
+    if (startRewrite(fd, size, kDefragCompress, static_cast<std::uint32_t>(algorithm), {})
+            .Succeeded())
         static_cast<void>(waitForData(fd));
 }
 
 SystemStatus decompress(int fd, const SavedCompressionState& saved, const FileState& start,
-                        BtrfsAlgorithm compressedWith) {
+                        BtrfsAlgorithm compressedWith, const std::stop_token& stop) {
     const SystemResult<ExtentSummary> before = prepareRewrite(fd);
     if (!before.Succeeded())
         return unlessChanged(fd, start, before.Status());
-    SystemStatus failure = startRewrite(fd, start.size, kDefragNoCompress, 0);
+    SystemStatus failure = startRewrite(fd, start.size, kDefragNoCompress, 0, stop);
+    // The flags still ask for compression, so the next run decompresses the
+    // rest; what was rewritten is on the disk before the room is given back.
+    if (failure.Code() == kErrorStopped) {
+        const SystemStatus waited = waitForData(fd);
+        return waited.Failed() ? waited : failure;
+    }
     bool leftCompressed = false;
     if (failure.Succeeded()) {
         const SystemResult<ExtentSummary> after = SummarizeExtents(fd);
@@ -264,7 +275,8 @@ SystemStatus decompress(int fd, const SavedCompressionState& saved, const FileSt
 // so that a run cut short leaves the mark as it was, and the next run, which
 // goes by the mark, finishes the work.
 
-SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData) {
+SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData compressedData,
+                             const std::stop_token& stop) {
     const SystemResult<FileState> start = stateOf(fd);
     if (!start.Succeeded())
         return start.Status();
@@ -274,9 +286,16 @@ SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData co
     // Data that a compress= mount stored compressed already needs only the mark.
     if (compressedData != CompressedData::Keep || !extents.Value().allEncoded) {
         SystemStatus rewritten = startRewrite(fd, start.Value().size, kDefragCompress,
-                                              static_cast<std::uint32_t>(algorithm));
-        if (rewritten.Succeeded())
-            rewritten = waitForData(fd);
+                                              static_cast<std::uint32_t>(algorithm), stop);
+        // The windows started before a stop are waited for as well: the run
+        // that stops returns only once its steps have ended on the disk.
+        if (rewritten.Succeeded() || rewritten.Code() == kErrorStopped) {
+            if (const SystemStatus waited = waitForData(fd); waited.Failed())
+                rewritten = waited;
+        }
+        // Stopped, the file keeps its mark for the next run to finish.
+        if (rewritten.Code() == kErrorStopped)
+            return rewritten;
         if (rewritten.Failed())
             return unlessChanged(fd, start.Value(), rewritten);
     }
@@ -293,7 +312,8 @@ SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData co
         fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0));
 }
 
-SystemStatus DecompressInPlace(int fd, BtrfsAlgorithm compressedWith, DecompressionRoom& room) {
+SystemStatus DecompressInPlace(int fd, BtrfsAlgorithm compressedWith, DecompressionRoom& room,
+                               const std::stop_token& stop) {
     SavedCompressionState saved;
     if (const SystemStatus status = saved.save(fd); status.Failed())
         return status;
@@ -306,7 +326,7 @@ SystemStatus DecompressInPlace(int fd, BtrfsAlgorithm compressedWith, Decompress
     const std::uint64_t needed = roomToDecompress(start.Value().size);
     if (!room.Take(needed, free.Value()))
         return SystemStatus::Failure(kErrorNoRoomToDecompress);
-    const SystemStatus status = decompress(fd, saved, start.Value(), compressedWith);
+    const SystemStatus status = decompress(fd, saved, start.Value(), compressedWith, stop);
     room.Give(needed);
     return status;
 }

@@ -227,7 +227,8 @@ SystemStatus ListedFile::RestoreReadOnly() {
     return {};
 }
 
-SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom& room) {
+SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom& room,
+                                        const std::stop_token& stop) {
     if (state != CompressionState::None && state != CompressionState::Default &&
         state != CompressionState::Lznt1)
         return SystemStatus::FromErrno(EINVAL);
@@ -261,8 +262,9 @@ SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoo
         return posix::CompressInPlace(fd, *algorithm,
                                       state == CompressionState::Default
                                           ? posix::CompressedData::Keep
-                                          : posix::CompressedData::Rewrite);
-    return posix::DecompressInPlace(fd, mount.Value().algorithm, room);
+                                          : posix::CompressedData::Rewrite,
+                                      stop);
+    return posix::DecompressInPlace(fd, mount.Value().algorithm, room, stop);
 }
 
 SystemResult<DiskUsage> ListedFile::CountDiskUsage(DiskUsageCounter& counter) const {

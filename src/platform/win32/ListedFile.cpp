@@ -231,8 +231,10 @@ SystemStatus ListedFile::RestoreReadOnly() {
 }
 
 // Each code is read right after its call, so that closing the file cannot
-// replace it.
-SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom&) {
+// replace it. FSCTL_SET_COMPRESSION changes the whole file in one call, which
+// cannot be cut short from here: the stop is not looked at.
+SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoom&,
+                                        const std::stop_token&) {
     if (m_handle->openedAttributes & faDirectory)
         return SystemStatus::Failure(kErrorFolderCompression);
     const std::optional<USHORT> format = formatCode(state);
