@@ -5,7 +5,8 @@ a fresh copy of the tree and the caches dropped (the zstd floor excepted: it
 times compression alone, over data in memory). Needs root. See README.md
 beside this file.
 Usage: bench/floors/compress-vs-floors.py [--rounds N] [--trees mixed,tiny,large]
-                                          [--tiny-files N] [--large-mib A,B,C]"""
+                                          [--tiny-files N] [--large-mib A,B,C]
+                                          [--baseline-cli PATH] [--masters FOLDER]"""
 
 import argparse
 import os
@@ -17,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import benchcli  # noqa: E402
 
 FLOORS = os.path.join(benchcli.BUILD, "bench", "floors")
+CLI = benchcli.CLI
 READER_THREADS = 4
 WORDS = ("alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike "
          "november oscar papa quebec romeo sierra tango uniform victor whiskey xray").split()
@@ -71,15 +73,16 @@ def floor_output(command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout.split()
 
 
-def run_side(side, master, log_name):
+def run_side(side, master, baseline_cli):
     """A fresh image with a fresh copy of the tree, caches dropped; gives the
     side's seconds."""
     with benchcli.btrfs_image() as mount:
         tree = os.path.join(mount, "tree")
         benchcli.copy_tree(master, tree)
-        if side == "tavelin-cli":
+        if side in ("tavelin-cli", "baseline"):
+            benchcli.CLI = baseline_cli if side == "baseline" else CLI
             seconds, summary = benchcli.run_cli(["--days", "0", "--quiet", tree], mount,
-                                                os.path.join(mount, log_name))
+                                                os.path.join(mount, "tavelin.log"))
             if summary["files"]["compressed"] == 0:
                 raise RuntimeError("tavelin-cli compressed nothing")
             return seconds
@@ -98,14 +101,14 @@ def zstd_floor(master):
     return float(floor_output([os.path.join(FLOORS, "tavelin-floor-zstd"), master])[0])
 
 
-def measure(name, master, rounds):
-    sides = ["tavelin-cli", "defragment", "reader"]
+def measure(name, master, rounds, baseline_cli):
+    sides = ["tavelin-cli", "defragment", "reader"] + (["baseline"] if baseline_cli else [])
     seconds = {side: [] for side in sides + ["zstd"]}
     for round_number in range(rounds):
         # Each side goes first in turn.
         order = sides[round_number % len(sides):] + sides[:round_number % len(sides)]
         for side in order:
-            seconds[side].append(run_side(side, master, "tavelin.log"))
+            seconds.setdefault(side, []).append(run_side(side, master, baseline_cli))
         seconds["zstd"].append(zstd_floor(master))
         print("  %s round %d: %s" % (name, round_number + 1, ", ".join(
             "%s %.3f s" % (side, seconds[side][-1]) for side in seconds)), flush=True)
@@ -118,6 +121,9 @@ def measure(name, master, rounds):
     benchcli.print_comparison(name + ": tavelin-cli against libzstd 3 over 128 KiB chunks",
                               "tavelin-cli", cli, "zstd floor (%d cores)" % os.cpu_count(),
                               seconds["zstd"])
+    if baseline_cli:
+        benchcli.print_comparison(name + ": tavelin-cli against the baseline " + baseline_cli,
+                                  "tavelin-cli", cli, "baseline", seconds["baseline"])
 
 
 def main():
@@ -126,12 +132,23 @@ def main():
     parser.add_argument("--trees", default="mixed,tiny,large")
     parser.add_argument("--tiny-files", type=int, default=100_000)
     parser.add_argument("--large-mib", default="1024,1536,2048")
+    # Another build of tavelin-cli (an earlier commit's), timed as a side of its own.
+    parser.add_argument("--baseline-cli")
+    # Trees written by an earlier run (mixed/text, tiny, large), to save writing them again.
+    parser.add_argument("--masters")
     arguments = parser.parse_args()
     trees = arguments.trees.split(",")
     large_sizes = [int(mib) << 20 for mib in arguments.large_mib.split(",")]
     if "large" in trees:
         benchcli.IMAGE_BYTES = max(benchcli.IMAGE_BYTES, 2 * sum(large_sizes) + (2 << 30))
     build()
+    if arguments.masters:
+        masters = {"mixed": os.path.join(arguments.masters, "mixed", "text"),
+                   "tiny": os.path.join(arguments.masters, "tiny"),
+                   "large": os.path.join(arguments.masters, "large")}
+        for tree in trees:
+            measure(tree, masters[tree], arguments.rounds, arguments.baseline_cli)
+        return 0
     with benchcli.btrfs_image() as master_mount:
         mixed = os.path.join(master_mount, "mixed")
         text, _, _ = benchcli.write_master(mixed)
@@ -150,7 +167,7 @@ def main():
               (benchcli.megabytes(text), arguments.tiny_files, arguments.large_mib,
                benchcli.load_averages()), flush=True)
         for tree in trees:
-            measure(tree, masters[tree], arguments.rounds)
+            measure(tree, masters[tree], arguments.rounds, arguments.baseline_cli)
     return 0
 
 
