@@ -335,6 +335,51 @@ TEST_F(BtrfsCompression, KeepsTheBytesOfEmptyAndIncompressibleFiles) {
     }
 }
 
+// The file's btrfs.compression property, empty where it has none.
+std::string compressionProperty(const fs::path& file) {
+    char value[64];
+    const ssize_t length = getxattr(file.c_str(), "btrfs.compression", value, sizeof value);
+    return length > 0 ? std::string(value, static_cast<std::size_t>(length)) : std::string();
+}
+
+timespec changeTime(const fs::path& file) {
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_CTIME, &status), 0) << file;
+    return {status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec};
+}
+
+// A file marked already, its data not compressed yet, gets its data
+// compressed and the mount's algorithm as its property; the property is
+// written only where it names another (a write moves the change time).
+TEST_F(BtrfsCompression, MarkedFileGetsItsDataCompressedAndThePropertyOnlyWhereItDiffers) {
+    const struct {
+        const char* name;
+        const char* propertyBefore;
+        bool written;
+    } cases[] = {
+        {"other-algorithm", "zlib", true},
+        {"same-algorithm", "zstd", false},
+    };
+    for (const auto& marked : cases) {
+        SCOPED_TRACE(marked.name);
+        const fs::path file = plainFile(marked.name, test::CompressibleText(kSeveralMegabytes));
+        ASSERT_EQ(setxattr(file.c_str(), "btrfs.compression", marked.propertyBefore,
+                           std::char_traits<char>::length(marked.propertyBefore), 0),
+                  0);
+        ASSERT_TRUE(isCompressed(file));
+        ASSERT_FALSE(test::HasEncodedExtents(file));
+        const std::string sha256 = test::Sha256Uncached(file);
+        const timespec changedBefore = changeTime(file);
+
+        NtfsSetFileCompression("C:\\" + std::string(marked.name), CompressionState::Default);
+        EXPECT_TRUE(test::HasEncodedExtents(file));
+        EXPECT_TRUE(isCompressed(file));
+        EXPECT_EQ(compressionProperty(file), "zstd");
+        EXPECT_EQ(test::Sha256Uncached(file), sha256);
+        EXPECT_EQ(!sameTime(changeTime(file), changedBefore), marked.written);
+    }
+}
+
 TEST_F(BtrfsCompression, FolderRaisesInvalidArgumentAndOpensNothing) {
     fs::create_directory(at("folder"));
     const EntrySnapshot before(at("folder"));

@@ -163,6 +163,18 @@ const FileSet kFileSets[] = {
          fs::resize_file(folder / "sparse", 2'000'000);
          return Files{folder / "sparse"};
      }},
+    {"ManyExtents",
+     [](const fs::path& folder) {
+         // More extent records than one search of the tree returns.
+         writeAt(folder / "scattered", 0, "");
+         const int fd = open((folder / "scattered").c_str(), O_WRONLY | O_CLOEXEC);
+         const std::string block = noise(4096, 9);
+         for (off_t offset = 0; offset < 3000 * 8192; offset += 8192)
+             EXPECT_EQ(pwrite(fd, block.data(), block.size(), offset), 4096);
+         EXPECT_EQ(fsync(fd), 0);
+         close(fd);
+         return Files{folder / "scattered"};
+     }},
     {"Preallocated",
      [](const fs::path& folder) {
          writeAt(folder / "reserved", 0, "");

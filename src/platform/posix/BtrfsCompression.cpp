@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -100,6 +101,13 @@ private:
     std::optional<std::string> m_property;
 };
 
+// The compression property's value, empty where it has none or cannot be read.
+std::string propertyOf(int fd) {
+    char value[64];
+    const ssize_t length = fgetxattr(fd, kCompressionProperty, value, sizeof value);
+    return length > 0 ? std::string(value, static_cast<std::size_t>(length)) : std::string();
+}
+
 SystemStatus setFlags(int fd, int flags) {
     return StatusOf(ioctl(fd, FS_IOC_SETFLAGS, &flags));
 }
@@ -109,18 +117,22 @@ SystemStatus setFlags(int fd, int flags) {
 // size, and any of them the change time; the step's own rewrite moves none.
 struct FileState {
     std::uint64_t size = 0;
-    timespec modified{};
-    timespec changed{};
+    statx_timestamp modified{};
+    statx_timestamp changed{};
+    // Marked compressed (a change of the mark moves the change time too).
+    bool marked = false;
 };
 
 SystemResult<FileState> stateOf(int fd) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0)
+    struct statx status {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_CTIME, &status) != 0)
         return ErrnoStatus();
-    return FileState{static_cast<std::uint64_t>(status.st_size), status.st_mtim, status.st_ctim};
+    return FileState{status.stx_size, status.stx_mtime, status.stx_ctime,
+                     (status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_COMPRESSED) !=
+                         0};
 }
 
-bool sameTime(const timespec& left, const timespec& right) {
+bool sameTime(const statx_timestamp& left, const statx_timestamp& right) {
     return left.tv_sec == right.tv_sec && left.tv_nsec == right.tv_nsec;
 }
 
@@ -307,9 +319,10 @@ SystemStatus CompressInPlace(int fd, BtrfsAlgorithm algorithm, CompressedData co
     // and names the algorithm that data written to it later is compressed
     // with: one change of the inode instead of two with the flag. Setting it
     // either succeeds or leaves the inode as it was.
-    const char* name = algorithmName(algorithm);
-    return StatusOf(
-        fsetxattr(fd, kCompressionProperty, name, std::char_traits<char>::length(name), 0));
+    const std::string_view name = algorithmName(algorithm);
+    if (start.Value().marked && propertyOf(fd) == name)
+        return {};
+    return StatusOf(fsetxattr(fd, kCompressionProperty, name.data(), name.size(), 0));
 }
 
 SystemStatus DecompressInPlace(int fd, BtrfsAlgorithm compressedWith, DecompressionRoom& room,

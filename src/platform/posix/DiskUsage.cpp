@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,15 +82,35 @@ void addRecord(const std::uint8_t* item, std::uint32_t length, FileExtents& file
         fieldAt<std::uint64_t>(item, offsetof(btrfs_file_extent_item, num_bytes));
 }
 
-// The file's extent records, searched in its subvolume's tree. Needs
-// CAP_SYS_ADMIN (EPERM otherwise).
-SystemResult<FileExtents> readExtents(int fd, std::uint64_t inode) {
-    FileExtents file;
+// What a file system is, asked once per device number: whether it is btrfs,
+// and for btrfs its identity and the size of its tree blocks.
+struct FileSystemFacts {
+    bool btrfs = false;
+    Fsid fsid{};
+    std::uint32_t nodeBytes = 0;
+};
+
+SystemResult<FileSystemFacts> factsOf(int fd) {
+    struct statfs fileSystem {};
+    if (fstatfs(fd, &fileSystem) != 0)
+        return posix::ErrnoStatus();
+    FileSystemFacts facts;
+    if (fileSystem.f_type != BTRFS_SUPER_MAGIC)
+        return facts;
     btrfs_ioctl_fs_info_args info{};
     if (ioctl(fd, BTRFS_IOC_FS_INFO, &info) != 0)
         return posix::ErrnoStatus();
-    std::copy(std::begin(info.fsid), std::end(info.fsid), file.fsid.begin());
+    facts.btrfs = true;
+    std::copy(std::begin(info.fsid), std::end(info.fsid), facts.fsid.begin());
+    facts.nodeBytes = info.nodesize;
+    return facts;
+}
 
+// The file's extent records, searched in its subvolume's tree. Needs
+// CAP_SYS_ADMIN (EPERM otherwise).
+SystemResult<FileExtents> readExtents(int fd, std::uint64_t inode, const FileSystemFacts& facts) {
+    FileExtents file;
+    file.fsid = facts.fsid;
     std::vector<std::uint64_t> storage;
     std::size_t resultBytes = kFirstResultBytes;
     btrfs_ioctl_search_key key{};
@@ -127,7 +148,12 @@ SystemResult<FileExtents> readExtents(int fd, std::uint64_t inode) {
             at += header.len;
             lastOffset = header.offset;
         }
-        if (lastOffset == key.max_offset)
+        // The search stops early only when the next item does not fit, and
+        // no item is larger than a tree block: with that much room left, it
+        // found them all.
+        const auto used = static_cast<std::size_t>(at - search->buf);
+        if (lastOffset == key.max_offset ||
+            resultBytes - used >= sizeof(btrfs_ioctl_search_header) + facts.nodeBytes)
             return file;
         key.min_offset = lastOffset + 1;
     }
@@ -154,6 +180,8 @@ DiskUsage allocatedBlocks(const struct stat& status) {
 // it only within its own.
 struct DiskUsageCounter::Seen {
     std::map<Fsid, std::unordered_set<std::uint64_t>> extents;
+    // Every file of a run is on one of a few file systems.
+    std::unordered_map<dev_t, FileSystemFacts> fileSystems;
 };
 
 DiskUsageCounter::DiskUsageCounter() : m_seen(std::make_unique<Seen>()) {}
@@ -165,15 +193,19 @@ SystemResult<DiskUsage> DiskUsageCounter::Add(const File& file) {
     struct stat status {};
     if (fstat(file.fd, &status) != 0)
         return posix::ErrnoStatus();
-    struct statfs fileSystem {};
-    if (fstatfs(file.fd, &fileSystem) != 0)
-        return posix::ErrnoStatus();
-    if (fileSystem.f_type != BTRFS_SUPER_MAGIC || !S_ISREG(status.st_mode)) {
+    auto known = m_seen->fileSystems.find(status.st_dev);
+    if (known == m_seen->fileSystems.end()) {
+        const SystemResult<FileSystemFacts> facts = factsOf(file.fd);
+        if (!facts.Succeeded())
+            return facts.Status();
+        known = m_seen->fileSystems.emplace(status.st_dev, facts.Value()).first;
+    }
+    if (!known->second.btrfs || !S_ISREG(status.st_mode)) {
         const DiskUsage usage = allocatedBlocks(status);
         m_total += usage;
         return usage;
     }
-    SystemResult<FileExtents> read = readExtents(file.fd, status.st_ino);
+    SystemResult<FileExtents> read = readExtents(file.fd, status.st_ino, known->second);
     if (!read.Succeeded()) {
         if (read.Status().Code() != EPERM)
             return read.Status();

@@ -87,6 +87,12 @@ struct ListedFile::Handle {
     // path where the path is too long for the kernel to tell.
     posix::FileDescriptor folder;
     std::string name;
+    // The file type, which an inode keeps for life.
+    mode_t type = 0;
+    // The file opened for its data, kept for the steps after the one that
+    // opened it: with O_RDWR once a step needed to write.
+    posix::FileDescriptor data;
+    bool dataWritable = false;
 
     SystemResult<struct statx> status() const {
         struct statx result {};
@@ -132,6 +138,20 @@ struct ListedFile::Handle {
             return posix::ErrnoStatus();
         return opened;
     }
+
+    // The regular file opened for reading its data, or for writing it too:
+    // the descriptor kept from an earlier step where it allows that.
+    SystemResult<int> dataDescriptor(bool writable) {
+        if (data && (dataWritable || !writable))
+            return data.get();
+        SystemResult<posix::FileDescriptor> opened =
+            reopen(writable ? O_RDWR : O_RDONLY | O_NONBLOCK);
+        if (!opened.Succeeded())
+            return opened.Status();
+        data = std::move(opened).Value();
+        dataWritable = writable;
+        return data.get();
+    }
 };
 
 SystemResult<ListedFile> ListedFile::Open(std::string_view path, const FileIdentity& listed) {
@@ -166,6 +186,7 @@ ListedFile::Handle::checked(SystemResult<posix::FileDescriptor> entry, const Fil
     if (listed.IsKnown() && posix::IdentityFromStatx(status.Value()) != listed)
         return SystemStatus::Failure(kErrorNotTheListedFile);
     handle.openedStatus = status.Value();
+    handle.type = status.Value().stx_mode & S_IFMT;
     return handle;
 }
 
@@ -254,10 +275,10 @@ SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoo
     if (!mount.Value().btrfs)
         return SystemStatus::FromErrno(EOPNOTSUPP);
 
-    const SystemResult<posix::FileDescriptor> file = m_handle->reopen(O_RDWR);
+    const SystemResult<int> file = m_handle->dataDescriptor(true);
     if (!file.Succeeded())
         return file.Status();
-    const int fd = file.Value().get();
+    const int fd = file.Value();
     if (const std::optional<posix::BtrfsAlgorithm> algorithm = algorithmFor(state, mount.Value()))
         return posix::CompressInPlace(fd, *algorithm,
                                       state == CompressionState::Default
@@ -268,16 +289,13 @@ SystemStatus ListedFile::SetCompression(CompressionState state, DecompressionRoo
 }
 
 SystemResult<DiskUsage> ListedFile::CountDiskUsage(DiskUsageCounter& counter) const {
-    const SystemResult<struct statx> current = m_handle->status();
-    if (!current.Succeeded())
-        return current.Status();
     // Opening anything else for reading could run a device's driver.
-    if (!S_ISREG(current.Value().stx_mode))
-        return SystemStatus::FromErrno(S_ISLNK(current.Value().stx_mode) ? ELOOP : EOPNOTSUPP);
-    const SystemResult<posix::FileDescriptor> file = m_handle->reopen(O_RDONLY | O_NONBLOCK);
+    if (!S_ISREG(m_handle->type))
+        return SystemStatus::FromErrno(S_ISLNK(m_handle->type) ? ELOOP : EOPNOTSUPP);
+    const SystemResult<int> file = m_handle->dataDescriptor(false);
     if (!file.Succeeded())
         return file.Status();
-    return counter.Add(DiskUsageCounter::File{file.Value().get()});
+    return counter.Add(DiskUsageCounter::File{file.Value()});
 }
 
 SystemResult<CompressionEstimate> ListedFile::EstimateCompression(std::uint64_t maxUnits) const {
