@@ -335,13 +335,6 @@ TEST_F(BtrfsCompression, KeepsTheBytesOfEmptyAndIncompressibleFiles) {
     }
 }
 
-// The file's btrfs.compression property, empty where it has none.
-std::string compressionProperty(const fs::path& file) {
-    char value[64];
-    const ssize_t length = getxattr(file.c_str(), "btrfs.compression", value, sizeof value);
-    return length > 0 ? std::string(value, static_cast<std::size_t>(length)) : std::string();
-}
-
 timespec changeTime(const fs::path& file) {
     struct statx status {};
     EXPECT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_CTIME, &status), 0) << file;
