@@ -10,9 +10,11 @@ namespace tavelin {
 
 // Writes a file that takes the place of the one at path only when it is
 // complete. On Linux it is a new file beside it, for its owner's eyes only
-// (mode 0600), created without following a link, synced and then renamed
-// over the old name, so a link planted there is replaced and never written
-// through, and a crash leaves the old file whole.
+// (mode 0600), made without a name where the file system allows (else
+// created without following a link), and named, synced and renamed over the
+// old name only when complete, so a link planted there is replaced and never
+// written through, and a program killed or a crash leaves the old file whole
+// and, but for the moment between naming and renaming, no file of its own.
 // On Windows it is likewise a new file beside it, created only where no entry
 // has its name, flushed and then moved over the old name; an elevated run's
 // file may be opened only by its user, the Administrators and the system.

@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::LogOf;
 using test::ReadBytes;
+using test::SaveLogOf;
 
 class RunLogPosix : public ::testing::Test {
 protected:
@@ -39,7 +39,7 @@ protected:
 TEST_F(RunLogPosix, ReplacesALinkInsteadOfWritingThroughIt) {
     test::WriteFile(scratch.path() / "elsewhere", "keep");
     fs::create_symlink(scratch.path() / "elsewhere", scratch.path() / "Tavelin.log");
-    SaveRunLog(LogOf({"line"}), "C:\\Tavelin.log", window);
+    SaveLogOf({"line"}, "C:\\Tavelin.log", window);
     EXPECT_FALSE(fs::is_symlink(scratch.path() / "Tavelin.log"));
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "line\r\n");
     EXPECT_EQ(ReadBytes(scratch.path() / "elsewhere"), "keep");
@@ -61,7 +61,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
     {
         test::AttackLoop attacker({"plant-link-loop", target, logFolder / "Tavelin.log"});
         for (int save = 0; save < 60; ++save)
-            SaveRunLog(LogOf({"save " + std::to_string(save)}), "C:\\log\\Tavelin.log", window);
+            SaveLogOf({"save " + std::to_string(save)}, "C:\\log\\Tavelin.log", window);
         EXPECT_GT(attacker.Stop(), 0);
     }
     EXPECT_EQ(ReadBytes(target), "root's bytes");
@@ -70,7 +70,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
 
     // The link the attacker left last is replaced by the next log, and no
     // save left a file of its own behind.
-    SaveRunLog(LogOf({"last"}), "C:\\log\\Tavelin.log", window);
+    SaveLogOf({"last"}, "C:\\log\\Tavelin.log", window);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(logFolder / "Tavelin.log")));
     EXPECT_EQ(ReadBytes(logFolder / "Tavelin.log"), "last\r\n");
     std::vector<std::string> names;
@@ -85,7 +85,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
 TEST_F(RunLogPosix, NoOtherUserCanReadTheLog) {
     test::LetAttackerReach(scratch.path() / "Tavelin.log");
     const mode_t oldMask = umask(0);
-    SaveRunLog(LogOf({"C:\\home\\bob\\salary-list.xlsx"}), "C:\\Tavelin.log", window);
+    SaveLogOf({"C:\\home\\bob\\salary-list.xlsx"}, "C:\\Tavelin.log", window);
     umask(oldMask);
     EXPECT_TRUE(window.events.empty());
 
@@ -136,7 +136,7 @@ TEST_F(RunLogPosix, WriteCutShortShowsTheFailureInTheCaption) {
     const std::vector<std::string> lines(4000, std::string(100, 'x'));
     {
         const FileSizeLimit limit(64 * 1024);
-        SaveRunLog(LogOf(lines), "C:\\Tavelin.log", window);
+        SaveLogOf(lines, "C:\\Tavelin.log", window);
     }
     EXPECT_EQ(window.events, std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."});
 }
