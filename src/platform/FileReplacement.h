@@ -20,9 +20,17 @@ namespace tavelin {
 // file may be opened only by its user, the Administrators and the system.
 class FileReplacement {
 public:
-    // Nothing is created when the folder cannot be written; Write and Commit
-    // then fail with the code why.
-    explicit FileReplacement(std::string_view path);
+    enum class Naming {
+        // Unnamed until complete where the system allows, else named at once.
+        Either,
+        // Unnamed until complete, or no file at all: for a file written over
+        // a long time, which a program killed meanwhile must not leave behind.
+        UnnamedOnly,
+    };
+
+    // Nothing is created when the folder cannot be written, or the file
+    // cannot be named as asked; Write and Commit then fail with the code why.
+    explicit FileReplacement(std::string_view path, Naming naming = Naming::Either);
     // Discards a file not committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -31,6 +39,9 @@ public:
     // The bytes are gathered and written in large pieces. After a failure
     // nothing more is written, and every later call fails with it.
     SystemStatus Write(std::string_view bytes);
+
+    // Whether the file is being written: nothing failed so far.
+    bool Writing() const noexcept { return m_failure.Succeeded(); }
 
     // Puts the file in place; fails, with the old file left as it was where
     // the system allows, when anything on the way failed.
@@ -43,7 +54,7 @@ private:
         void operator()(Target* target) const noexcept;
     };
     using TargetPointer = std::unique_ptr<Target, TargetDeleter>;
-    static SystemResult<TargetPointer> CreateTarget(std::string_view path);
+    static SystemResult<TargetPointer> CreateTarget(std::string_view path, Naming naming);
     static SystemStatus WriteAll(Target& target, std::string_view bytes);
     static SystemStatus PutInPlace(Target& target);
 

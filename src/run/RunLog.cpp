@@ -20,7 +20,10 @@ void AddRepairedFiles(RunLogLines& FLog) {
 
 void BeginRunLog(RunLogLines& FLog, const std::string& logFilePath) {
     try {
-        FLog.WriteTo(std::make_unique<FileReplacement>(logFilePath));
+        auto file =
+            std::make_unique<FileReplacement>(logFilePath, FileReplacement::Naming::UnnamedOnly);
+        if (file->Writing())
+            FLog.WriteTo(std::move(file));
     } catch (const std::exception&) {
         // Half begun, it is discarded.
         FLog.TakeFile();

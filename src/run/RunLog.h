@@ -14,8 +14,10 @@ void AddRepairedFiles(RunLogLines& FLog);
 
 // Begins the file that is to replace the one at logFilePath (program
 // syntax): each line of the log, those so far and those to come, is written
-// into it as it is added, while the old file stays as it is. When the file
-// cannot be begun, SaveRunLog tries again and says why it fails.
+// into it as it is added, while the old file stays as it is. Only where the
+// system keeps the file unnamed until it is complete (Linux), so that a run
+// killed meanwhile leaves nothing behind; elsewhere, or when the file cannot
+// be begun, SaveRunLog writes it at the end, and says why if that fails.
 void BeginRunLog(RunLogLines& FLog, const std::string& logFilePath);
 
 // Replaces the file at logFilePath by the lines, each ended by CR LF, in one

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -78,6 +79,32 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Tavelin.log"});
     EXPECT_EQ(ReadBytes(target), "root's bytes");
+}
+
+// The log begun at a run's start is written as lines come, in a file that
+// has no name in the folder until the log is saved: the old log stays as it
+// was, and nothing else appears, until then.
+TEST_F(RunLogPosix, LogBegunIsNoEntryOfItsFolderUntilSaved) {
+    test::WriteFile(scratch.path() / "Tavelin.log", "old");
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    RunLogLines log;
+    log.Add("first");
+    BeginRunLog(log, "C:\\Tavelin.log");
+    log.Add(std::string(100 * 1024, 'x'));
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "old");
+
+    EXPECT_EQ(SaveRunLog(log, "C:\\Tavelin.log", window), std::nullopt);
+    EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"),
+              "first\r\n" + std::string(100 * 1024, 'x') + "\r\n");
+    EXPECT_EQ(entries(), before);
 }
 
 // The log names files in folders that only their owners may read: another

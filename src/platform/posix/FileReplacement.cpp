@@ -43,13 +43,13 @@ struct FileReplacement::Target {
             unlinkat(folder.get(), temporaryName.c_str(), 0);
     }
 
-    SystemStatus create() {
+    SystemStatus create(Naming naming) {
         file = posix::FileDescriptor(
             openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kOwnerOnly));
         if (file)
             return ownerOnly();
         // A file system or a system without unnamed files gets a named one.
-        if (errno != EOPNOTSUPP && errno != EISDIR)
+        if ((errno != EOPNOTSUPP && errno != EISDIR) || naming == Naming::UnnamedOnly)
             return posix::ErrnoStatus();
         return createNamed();
     }
@@ -110,7 +110,8 @@ void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
     delete target;
 }
 
-SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path) {
+SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path,
+                                                                           Naming naming) {
     TargetPointer target(new Target);
     target->name = PathNamePart(path);
     if (target->name.empty())
@@ -122,7 +123,7 @@ SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::
         open(folder->empty() ? "." : folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target->folder)
         return posix::ErrnoStatus();
-    if (const SystemStatus created = target->create(); created.Failed())
+    if (const SystemStatus created = target->create(naming); created.Failed())
         return created;
     return target;
 }
