@@ -98,6 +98,7 @@ public:
             SaveLog();
             return kCannotWork;
         }
+        BeginRunLog(m_run.FLog, m_logPath);
         {
             const ActiveRunScope active(m_run);
             for (const std::string& mask : m_masks) {

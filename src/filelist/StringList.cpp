@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,13 +18,20 @@ namespace {
 // and at most one partly filled block of each kind is unused.
 constexpr std::size_t kEntriesPerBlock = 512;
 
+// Whether an entry has a record, kept in its length's top bit: a flag of
+// its own would take 8 bytes more per entry, with the record's alignment.
+constexpr std::uint32_t kHasRecord = 0x8000'0000;
+constexpr std::uint32_t kLongestText = kHasRecord - 1;
+
 struct Entry {
     TCustomSearchRecObj record;
     const char* text = nullptr;
-    std::uint32_t length = 0;
+    std::uint32_t lengthAndRecord = 0;
     // The folder the text is a name in, or none: the text is whole.
     std::uint32_t folder = FolderTree::kNoFolder;
-    bool hasRecord = false;
+
+    std::string_view textView() const { return {text, lengthAndRecord & kLongestText}; }
+    bool hasRecord() const { return (lengthAndRecord & kHasRecord) != 0; }
 };
 
 } // namespace
@@ -63,7 +69,7 @@ void TStringList::Add(std::string_view text, const std::optional<TCustomSearchRe
 
 void TStringList::Add(std::uint32_t folder, std::string_view name,
                       const std::optional<TCustomSearchRecObj>& record) {
-    if (name.size() > std::numeric_limits<std::uint32_t>::max())
+    if (name.size() > kLongestText)
         throw std::length_error("List text too long");
     // A list moved from starts afresh when it is used again.
     if (!m_storage)
@@ -71,9 +77,9 @@ void TStringList::Add(std::uint32_t folder, std::string_view name,
     const char* stored = m_storage->texts.Store(name);
     Entry& entry = m_storage->append();
     entry.text = stored;
-    entry.length = static_cast<std::uint32_t>(name.size());
+    entry.lengthAndRecord =
+        static_cast<std::uint32_t>(name.size()) | (record.has_value() ? kHasRecord : 0);
     entry.folder = folder;
-    entry.hasRecord = record.has_value();
     entry.record = record.value_or(TCustomSearchRecObj{});
 }
 
@@ -83,7 +89,7 @@ std::size_t TStringList::Count() const noexcept {
 
 std::string TStringList::Strings(std::size_t index) const {
     const Entry& entry = Storage::at(m_storage.get(), index);
-    const std::string_view text(entry.text, entry.length);
+    const std::string_view text = entry.textView();
     if (entry.folder == FolderTree::kNoFolder)
         return std::string(text);
     std::string path;
@@ -94,13 +100,13 @@ std::string TStringList::Strings(std::size_t index) const {
 
 const TCustomSearchRecObj* TStringList::Objects(std::size_t index) const {
     const Entry& entry = Storage::at(m_storage.get(), index);
-    return entry.hasRecord ? &entry.record : nullptr;
+    return entry.hasRecord() ? &entry.record : nullptr;
 }
 
 SystemResult<ListedFile> TStringList::OpenListed(std::size_t index,
                                                  const FileIdentity& listed) const {
     const Entry& entry = Storage::at(m_storage.get(), index);
-    const std::string_view text(entry.text, entry.length);
+    const std::string_view text = entry.textView();
     if (entry.folder == FolderTree::kNoFolder)
         return ListedFile::Open(text, listed);
     const SystemResult<std::shared_ptr<const OpenedFolder>> folder =

@@ -8,8 +8,8 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 } // namespace
 
-FileReplacement::FileReplacement(std::string_view path) {
-    SystemResult<TargetPointer> target = CreateTarget(path);
+FileReplacement::FileReplacement(std::string_view path, Naming naming) {
+    SystemResult<TargetPointer> target = CreateTarget(path, naming);
     if (!target.Succeeded()) {
         m_failure = target.Status();
         return;

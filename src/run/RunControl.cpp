@@ -118,6 +118,7 @@ void RunControl::PerformRun() {
         const auto FileList = std::make_shared<TStringList>();
         FLog.Clear();
         AddRepairedFiles(FLog);
+        BeginRunLog(FLog, LogFilePath());
         if (!listingWanted || !ListingFailed({&pathMask, 1}, *FileList, m_window, FLog)) {
             PassAndDefrag(FileList, DriveSpec);
         }

@@ -6,6 +6,8 @@
 #include "run/PrintableText.h"
 #include "run/RunTexts.h"
 
+#include <memory>
+
 namespace tavelin {
 
 void AddRepairedFiles(RunLogLines& FLog) {
@@ -16,20 +18,28 @@ void AddRepairedFiles(RunLogLines& FLog) {
     }
 }
 
-std::optional<std::string> SaveRunLog(const RunLogLines& FLog, const std::string& logFilePath,
+void BeginRunLog(RunLogLines& FLog, const std::string& logFilePath) {
+    try {
+        auto file =
+            std::make_unique<FileReplacement>(logFilePath, FileReplacement::Naming::UnnamedOnly);
+        if (file->Writing())
+            FLog.WriteTo(std::move(file));
+    } catch (const std::exception&) {
+        // Half begun, it is discarded.
+        FLog.TakeFile();
+    }
+}
+
+std::optional<std::string> SaveRunLog(RunLogLines& FLog, const std::string& logFilePath,
                                       RunWindow& window) {
     std::optional<std::string> failure;
     try {
-        FileReplacement file(logFilePath);
-        SystemStatus written;
-        FLog.ForEachLine([&file, &written](std::string_view line) {
-            if (written.Succeeded())
-                written = file.Write(line);
-            if (written.Succeeded())
-                written = file.Write("\r\n");
-        });
-        if (written.Succeeded())
-            written = file.Commit();
+        std::unique_ptr<FileReplacement> file = FLog.TakeFile();
+        if (!file) {
+            FLog.WriteTo(std::make_unique<FileReplacement>(logFilePath));
+            file = FLog.TakeFile();
+        }
+        const SystemStatus written = file->Commit();
         if (written.Failed()) {
             failure = SystemErrorText(written.Code());
             if (failure->empty())

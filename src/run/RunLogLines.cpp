@@ -1,6 +1,7 @@
 #include "run/RunLogLines.h"
 
 #include "filelist/StringList.h"
+#include "platform/FileReplacement.h"
 #include "run/FileLines.h"
 #include "run/PrintableText.h"
 #include "run/RunTexts.h"
@@ -36,6 +37,9 @@ struct RunLogLines::Storage {
     std::vector<Entry> entries;
     std::vector<std::string> texts;
     std::vector<NamedList> lists;
+    std::unique_ptr<FileReplacement> file;
+    // The text of the line being written to the file, its memory reused.
+    std::string written;
 
     void render(const Entry& entry, std::string& line) const {
         if (entry.kind == kTextLine) {
@@ -47,6 +51,19 @@ struct RunLogLines::Storage {
                           entry.errorCode);
         line.append(kLogSeparator);
         AppendPrintable(line, list.files->Strings(entry.index));
+    }
+
+    // A failed write is the file's to keep and to report when it is committed.
+    void write(const Entry& entry) {
+        render(entry, written);
+        written.append("\r\n");
+        static_cast<void>(file->Write(written));
+    }
+
+    void add(const Entry& entry) {
+        entries.push_back(entry);
+        if (file)
+            write(entry);
     }
 };
 
@@ -62,9 +79,8 @@ void RunLogLines::Clear() {
 void RunLogLines::Add(std::string_view line) {
     if (m_storage->texts.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("Run log too long");
-    m_storage->entries.push_back(
-        {static_cast<std::uint32_t>(m_storage->texts.size()), 0, kTextLine, 0});
     m_storage->texts.emplace_back(line);
+    m_storage->add({static_cast<std::uint32_t>(m_storage->texts.size() - 1), 0, kTextLine, 0});
 }
 
 void RunLogLines::AddJoined(std::string_view first, std::string_view second) {
@@ -84,9 +100,18 @@ void RunLogLines::UseFileList(std::shared_ptr<const TStringList> fileList) {
 void RunLogLines::AddFileLine(std::size_t index, FileLineKind kind, std::uint32_t errorCode) {
     if (m_storage->lists.empty() || index >= m_storage->lists.back().files->Count())
         throw std::out_of_range("No listed file for the log line");
-    m_storage->entries.push_back({static_cast<std::uint32_t>(index), errorCode,
-                                  static_cast<std::uint8_t>(kind),
-                                  static_cast<std::uint16_t>(m_storage->lists.size() - 1)});
+    m_storage->add({static_cast<std::uint32_t>(index), errorCode, static_cast<std::uint8_t>(kind),
+                    static_cast<std::uint16_t>(m_storage->lists.size() - 1)});
+}
+
+void RunLogLines::WriteTo(std::unique_ptr<FileReplacement> file) {
+    m_storage->file = std::move(file);
+    for (const Entry& entry : m_storage->entries)
+        m_storage->write(entry);
+}
+
+std::unique_ptr<FileReplacement> RunLogLines::TakeFile() noexcept {
+    return std::move(m_storage->file);
 }
 
 void RunLogLines::Reserve(std::size_t lines) {
@@ -104,17 +129,10 @@ std::string RunLogLines::Line(std::size_t index) const {
 }
 
 std::vector<std::string> RunLogLines::Lines() const {
-    std::vector<std::string> lines;
-    ForEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+    std::vector<std::string> lines(m_storage->entries.size());
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        m_storage->render(m_storage->entries[index], lines[index]);
     return lines;
-}
-
-void RunLogLines::ForEachLine(const std::function<void(std::string_view)>& write) const {
-    std::string line;
-    for (const Entry& entry : m_storage->entries) {
-        m_storage->render(entry, line);
-        write(line);
-    }
 }
 
 } // namespace tavelin

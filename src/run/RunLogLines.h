@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,13 +11,16 @@
 
 namespace tavelin {
 
+class FileReplacement;
 class TStringList;
 
 // The run log: its lines in order, appended one at a time. A line about a
 // listed file is held as the file's number, what happened and the error
-// code, and made into its text only when it is read or saved, from the list
-// the run keeps for it; so a log of a million files takes a few megabytes,
-// not hundreds. The text is the same bytes the window showed for the file.
+// code, and made into its text only when it is read or written, from the
+// list the run keeps for it; so a log of a million files takes a few
+// megabytes, not hundreds. The text is the same bytes the window showed for
+// the file. Once given a file, the log writes each line's text to it as the
+// line is added, so that the run's end does not wait for the whole text.
 class RunLogLines {
 public:
     RunLogLines();
@@ -26,8 +28,16 @@ public:
     RunLogLines(RunLogLines&&) noexcept;
     RunLogLines& operator=(RunLogLines&&) noexcept;
 
-    // Drops every line, and the lists the file lines came from.
+    // Drops every line, the lists the file lines came from, and the file
+    // the lines went to, which is discarded unless it was taken back.
     void Clear();
+
+    // From now on each line, the lines so far first, goes to the file as its
+    // text ended by CR LF, as it is added.
+    void WriteTo(std::unique_ptr<FileReplacement> file);
+    // The file given to WriteTo, null when there is none; no line goes to it
+    // any more.
+    std::unique_ptr<FileReplacement> TakeFile() noexcept;
 
     // A line of its own text.
     void Add(std::string_view line);
@@ -45,9 +55,6 @@ public:
     bool Empty() const noexcept { return Count() == 0; }
     std::string Line(std::size_t index) const;
     std::vector<std::string> Lines() const;
-
-    // Calls write with each line's text in order; the text is valid during the call.
-    void ForEachLine(const std::function<void(std::string_view)>& write) const;
 
 private:
     struct Storage;

@@ -364,6 +364,59 @@ TEST_F(CliRun, StopsOnSigtermWithTheFilesNotReachedLeftAndTheLogSaved) {
     EXPECT_EQ(markedCompressed, *compressed);
 }
 
+// The process's descriptor of a file in folder that has no name there: the
+// log being written, "FOLDER/#INODE (deleted)" in /proc; empty when none.
+fs::path UnnamedFileIn(pid_t process, const fs::path& folder) {
+    std::error_code error;
+    const fs::path descriptors = fs::path("/proc") / std::to_string(process) / "fd";
+    for (const fs::directory_entry& entry : fs::directory_iterator(descriptors, error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.starts_with((folder / "#").string()) && target.ends_with(" (deleted)"))
+            return entry.path();
+    }
+    return {};
+}
+
+TEST_F(CliRun, KilledMidwayLeavesTheOldLogWholeAndNoFileOfItsOwn) {
+    for (int index = 0; index < 1000; ++index) {
+        const fs::path file = root / ("f" + std::to_string(index));
+        WriteFile(file, CompressibleText(16'000));
+        SetAgeInDays(file, kOld);
+    }
+    const std::string oldLog = "the last run's log\r\n";
+    WriteFile(log, oldLog);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, root.c_str(), IN_ATTRIB), 0);
+    CliProcess run({"--log", log.string(), root.string()});
+    // The first file compressed: the run is under way, its log begun.
+    pollfd changed{watch, POLLIN, 0};
+    ASSERT_EQ(poll(&changed, 1, 60'000), 1);
+    close(watch);
+    const fs::path newLog = UnnamedFileIn(run.Pid(), m_scratch.path());
+    struct stat status {};
+    const bool newLogSeen = !newLog.empty() && stat(newLog.c_str(), &status) == 0;
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Wait(), -1);
+    ASSERT_TRUE(newLogSeen);
+    // The new log, begun at the run's start, is for root's eyes only.
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    EXPECT_EQ(Log(), oldLog);
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_scratch.path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"tavelin.log"});
+
+    // The next run finishes the tree and replaces the log as always.
+    EXPECT_EQ(RunCli({"--quiet", "--log", log.string(), root.string()}).status, 0);
+    EXPECT_NE(Log().find("\r\nCompressed:"), std::string::npos);
+    names.clear();
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_scratch.path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"tavelin.log"});
+}
+
 // A progress line on a terminal only: script(1) gives the program one.
 TEST_F(CliRun, DrawsProgressOnATerminalOnly) {
     WriteFile(root / "old.txt", CompressibleText(100'000));

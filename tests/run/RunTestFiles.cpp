@@ -1,5 +1,7 @@
 #include "RunTestFiles.h"
 
+#include "run/RunLog.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -14,11 +16,12 @@ std::string ReadBytes(const fs::path& file) {
     return bytes.str();
 }
 
-RunLogLines LogOf(const std::vector<std::string>& lines) {
+std::optional<std::string> SaveLogOf(const std::vector<std::string>& lines,
+                                     const std::string& logFilePath, RunWindow& window) {
     RunLogLines log;
     for (const std::string& line : lines)
         log.Add(line);
-    return log;
+    return SaveRunLog(log, logFilePath, window);
 }
 
 std::vector<std::string> PassLinesFor(const std::vector<std::string>& log,

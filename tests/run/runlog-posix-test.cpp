@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -26,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::LogOf;
 using test::ReadBytes;
+using test::SaveLogOf;
 
 class RunLogPosix : public ::testing::Test {
 protected:
@@ -39,7 +40,7 @@ protected:
 TEST_F(RunLogPosix, ReplacesALinkInsteadOfWritingThroughIt) {
     test::WriteFile(scratch.path() / "elsewhere", "keep");
     fs::create_symlink(scratch.path() / "elsewhere", scratch.path() / "Tavelin.log");
-    SaveRunLog(LogOf({"line"}), "C:\\Tavelin.log", window);
+    SaveLogOf({"line"}, "C:\\Tavelin.log", window);
     EXPECT_FALSE(fs::is_symlink(scratch.path() / "Tavelin.log"));
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "line\r\n");
     EXPECT_EQ(ReadBytes(scratch.path() / "elsewhere"), "keep");
@@ -61,7 +62,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
     {
         test::AttackLoop attacker({"plant-link-loop", target, logFolder / "Tavelin.log"});
         for (int save = 0; save < 60; ++save)
-            SaveRunLog(LogOf({"save " + std::to_string(save)}), "C:\\log\\Tavelin.log", window);
+            SaveLogOf({"save " + std::to_string(save)}, "C:\\log\\Tavelin.log", window);
         EXPECT_GT(attacker.Stop(), 0);
     }
     EXPECT_EQ(ReadBytes(target), "root's bytes");
@@ -70,7 +71,7 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
 
     // The link the attacker left last is replaced by the next log, and no
     // save left a file of its own behind.
-    SaveRunLog(LogOf({"last"}), "C:\\log\\Tavelin.log", window);
+    SaveLogOf({"last"}, "C:\\log\\Tavelin.log", window);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(logFolder / "Tavelin.log")));
     EXPECT_EQ(ReadBytes(logFolder / "Tavelin.log"), "last\r\n");
     std::vector<std::string> names;
@@ -80,12 +81,38 @@ TEST_F(RunLogPosix, LinkPlantedAgainAndAgainAtItsNameIsNeverWrittenThrough) {
     EXPECT_EQ(ReadBytes(target), "root's bytes");
 }
 
+// The log begun at a run's start is written as lines come, in a file that
+// has no name in the folder until the log is saved: the old log stays as it
+// was, and nothing else appears, until then.
+TEST_F(RunLogPosix, LogBegunIsNoEntryOfItsFolderUntilSaved) {
+    test::WriteFile(scratch.path() / "Tavelin.log", "old");
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    RunLogLines log;
+    log.Add("first");
+    BeginRunLog(log, "C:\\Tavelin.log");
+    log.Add(std::string(100 * 1024, 'x'));
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "old");
+
+    EXPECT_EQ(SaveRunLog(log, "C:\\Tavelin.log", window), std::nullopt);
+    EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"),
+              "first\r\n" + std::string(100 * 1024, 'x') + "\r\n");
+    EXPECT_EQ(entries(), before);
+}
+
 // The log names files in folders that only their owners may read: another
 // user must not read it, whatever the umask of the run.
 TEST_F(RunLogPosix, NoOtherUserCanReadTheLog) {
     test::LetAttackerReach(scratch.path() / "Tavelin.log");
     const mode_t oldMask = umask(0);
-    SaveRunLog(LogOf({"C:\\home\\bob\\salary-list.xlsx"}), "C:\\Tavelin.log", window);
+    SaveLogOf({"C:\\home\\bob\\salary-list.xlsx"}, "C:\\Tavelin.log", window);
     umask(oldMask);
     EXPECT_TRUE(window.events.empty());
 
@@ -136,7 +163,7 @@ TEST_F(RunLogPosix, WriteCutShortShowsTheFailureInTheCaption) {
     const std::vector<std::string> lines(4000, std::string(100, 'x'));
     {
         const FileSizeLimit limit(64 * 1024);
-        SaveRunLog(LogOf(lines), "C:\\Tavelin.log", window);
+        SaveLogOf(lines, "C:\\Tavelin.log", window);
     }
     EXPECT_EQ(window.events, std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."});
 }

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::LogOf;
 using test::ReadBytes;
+using test::SaveLogOf;
 
 class RunLog : public ::testing::Test {
 protected:
@@ -76,7 +76,7 @@ TEST_F(RunLog, FileLinesReadAsTheirTextBesideTextLines) {
 TEST_F(RunLog, WritesEachLineWithCrLfAndNothingElse) {
     const std::vector<std::string> lines = {"first - line", "", "Cancelled...",
                                             "caf\xc3\xa9 \xe9 - bytes as they are"};
-    SaveRunLog(LogOf(lines), logFilePath, window);
+    SaveLogOf(lines, logFilePath, window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"),
               "first - line\r\n\r\nCancelled...\r\ncaf\xc3\xa9 \xe9 - bytes as they are\r\n");
     EXPECT_TRUE(window.events.empty());
@@ -84,10 +84,10 @@ TEST_F(RunLog, WritesEachLineWithCrLfAndNothingElse) {
 
 TEST_F(RunLog, ReplacesTheWholeOldFile) {
     test::WriteFile(scratch.path() / "Tavelin.log", std::string(10000, 'x'));
-    SaveRunLog(LogOf({"short"}), logFilePath, window);
+    SaveLogOf({"short"}, logFilePath, window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "short\r\n");
 
-    SaveRunLog(RunLogLines(), logFilePath, window);
+    SaveLogOf({}, logFilePath, window);
     EXPECT_EQ(ReadBytes(scratch.path() / "Tavelin.log"), "");
     EXPECT_TRUE(window.events.empty());
 }
@@ -113,7 +113,7 @@ TEST_F(RunLog, UnwritableLocationShowsTheFailureInTheCaptionOnly) {
     };
     for (const std::string& path : cases) {
         window.events.clear();
-        SaveRunLog(LogOf({"line"}), path, window);
+        SaveLogOf({"line"}, path, window);
         EXPECT_EQ(window.events,
                   std::vector<std::string>{"caption=Done.  ERROR SAVING LOG FILE..."})
             << path;

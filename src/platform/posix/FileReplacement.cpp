@@ -24,39 +24,85 @@ constexpr mode_t kOwnerOnly = 0600;
 
 } // namespace
 
-// A file of its own beside the old one, renamed over it when complete.
+// A file of its own beside the old one, renamed over it when complete. It
+// is made without a name where the file system allows, and named only when
+// complete, so that a program ended before leaves nothing behind.
 struct FileReplacement::Target {
     posix::FileDescriptor folder;
     std::string name;
     std::string temporaryName;
     posix::FileDescriptor file;
+    bool named = false;
     bool committed = false;
 
     Target() = default;
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
     ~Target() {
-        if (file && !committed)
+        if (named && !committed)
             unlinkat(folder.get(), temporaryName.c_str(), 0);
     }
 
+    SystemStatus create(Naming naming) {
+        file = posix::FileDescriptor(
+            openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kOwnerOnly));
+        if (file)
+            return ownerOnly();
+        // A file system or a system without unnamed files gets a named one.
+        if ((errno != EOPNOTSUPP && errno != EISDIR) || naming == Naming::UnnamedOnly)
+            return posix::ErrnoStatus();
+        return createNamed();
+    }
+
     // A name of its own beside the old file, taken only if no entry has it.
-    SystemStatus create() {
+    SystemStatus createNamed() {
         std::random_device random;
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            temporaryName = "." + name + "." + std::to_string(random());
+            temporaryName = temporaryNameFrom(random);
             file = posix::FileDescriptor(
                 openat(folder.get(), temporaryName.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly));
-            // The umask may only take bits away; the mode is set in full.
-            if (file && fchmod(file.get(), kOwnerOnly) != 0)
-                return posix::ErrnoStatus();
-            if (file)
-                return {};
+            if (file) {
+                named = true;
+                return ownerOnly();
+            }
             if (errno != EEXIST)
                 break;
         }
         return posix::ErrnoStatus();
+    }
+
+    // The unnamed file given a name of its own beside the old file, taken
+    // only if no entry has it: a link there is neither followed nor replaced.
+    SystemStatus giveName() {
+        const std::string selfLink = "/proc/self/fd/" + std::to_string(file.get());
+        std::random_device random;
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            temporaryName = temporaryNameFrom(random);
+            // Root links the descriptor itself; another user through /proc.
+            int linked = linkat(file.get(), "", folder.get(), temporaryName.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno == ENOENT)
+                linked = linkat(AT_FDCWD, selfLink.c_str(), folder.get(), temporaryName.c_str(),
+                                AT_SYMLINK_FOLLOW);
+            if (linked == 0) {
+                named = true;
+                return {};
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        return posix::ErrnoStatus();
+    }
+
+    std::string temporaryNameFrom(std::random_device& random) const {
+        return "." + name + "." + std::to_string(random());
+    }
+
+    // The umask may only take bits away; the mode is set in full.
+    SystemStatus ownerOnly() const {
+        if (fchmod(file.get(), kOwnerOnly) != 0)
+            return posix::ErrnoStatus();
+        return {};
     }
 };
 
@@ -64,7 +110,8 @@ void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
     delete target;
 }
 
-SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path) {
+SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path,
+                                                                           Naming naming) {
     TargetPointer target(new Target);
     target->name = PathNamePart(path);
     if (target->name.empty())
@@ -76,7 +123,7 @@ SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::
         open(folder->empty() ? "." : folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target->folder)
         return posix::ErrnoStatus();
-    if (const SystemStatus created = target->create(); created.Failed())
+    if (const SystemStatus created = target->create(naming); created.Failed())
         return created;
     return target;
 }
@@ -98,8 +145,14 @@ SystemStatus FileReplacement::WriteAll(Target& target, std::string_view bytes) {
 
 SystemStatus FileReplacement::PutInPlace(Target& target) {
     // The data first, then the name: a crash between them leaves the old file.
-    if (fsync(target.file.get()) != 0 || renameat(target.folder.get(), target.temporaryName.c_str(),
-                                                  target.folder.get(), target.name.c_str()) != 0)
+    if (fsync(target.file.get()) != 0)
+        return posix::ErrnoStatus();
+    if (!target.named) {
+        if (const SystemStatus named = target.giveName(); named.Failed())
+            return named;
+    }
+    if (renameat(target.folder.get(), target.temporaryName.c_str(), target.folder.get(),
+                 target.name.c_str()) != 0)
         return posix::ErrnoStatus();
     target.committed = true;
     // The rename is made to last as far as the system allows; the file is in

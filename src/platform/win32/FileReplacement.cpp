@@ -77,7 +77,11 @@ void FileReplacement::TargetDeleter::operator()(Target* target) const noexcept {
     delete target;
 }
 
-SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path) {
+SystemResult<FileReplacement::TargetPointer> FileReplacement::CreateTarget(std::string_view path,
+                                                                           Naming naming) {
+    // A file that has no name until it is complete is not made here.
+    if (naming == Naming::UnnamedOnly)
+        return SystemStatus::Failure(ERROR_NOT_SUPPORTED);
     TargetPointer target(new Target);
     const std::string name = PathNamePart(path);
     if (name.empty())

@@ -86,6 +86,20 @@ TEST_F(Win32FileReplacement, FileNotCommittedIsDiscardedAndTheOldOneStays) {
     }
 }
 
+// Windows keeps no file unnamed until it is complete: one asked for so is
+// not made at all, and the old file stays as it was.
+TEST_F(Win32FileReplacement, UnnamedOnlyMakesNoFile) {
+    test::WriteFile(m_log, "old");
+    {
+        FileReplacement file(programText(m_log), FileReplacement::Naming::UnnamedOnly);
+        EXPECT_FALSE(file.Writing());
+        EXPECT_EQ(entriesOf(m_root.path()), std::vector<fs::path>{"Tavelin.log"});
+        EXPECT_TRUE(file.Commit().Failed());
+    }
+    EXPECT_EQ(readBytes(m_log), "old");
+    EXPECT_EQ(entriesOf(m_root.path()), std::vector<fs::path>{"Tavelin.log"});
+}
+
 // A writer ended while it writes, as Task Manager's End Task or a scheduled
 // task's time limit ends it, leaves the old file as it was.
 TEST_F(Win32FileReplacement, WriterEndedBeforeTheCommitLeavesTheOldFileWhole) {
