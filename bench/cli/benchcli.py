@@ -23,11 +23,11 @@ TREE_AGE_DAYS = 200
 _LIBC = ctypes.CDLL(None, use_errno=True)
 
 
-def build():
+def build(targets=("tavelin-cli", "Tavelin", "tavelin-mixed-tree")):
     subprocess.run(["cmake", "--preset", "default"], cwd=REPOSITORY, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "default", "-j2", "--target", "tavelin-cli",
-                    "Tavelin", "tavelin-mixed-tree"], cwd=REPOSITORY, check=True)
+    subprocess.run(["cmake", "--build", "--preset", "default", "-j2", "--target", *targets],
+                   cwd=REPOSITORY, check=True)
 
 
 def load_averages():

@@ -14,30 +14,15 @@ import sys
 import tempfile
 import time
 
-REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+import benchcli  # noqa: E402  (the benchmarks' shared helpers)
+
+REPOSITORY = benchcli.REPOSITORY
 BUILD = os.path.join(REPOSITORY, "build", "default")
 CLI = os.path.join(BUILD, "tavelin-cli")
 TREE_MAKER = os.path.join(BUILD, "bench", "memory", "tavelin-tree-maker")
 # No file of a fresh tree is this many days old: the run changes nothing.
 DAYS = "36500"
-
-
-def build():
-    subprocess.run(["cmake", "--preset", "default"], cwd=REPOSITORY, check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "default", "-j2", "--target", "tavelin-cli",
-                    "tavelin-tree-maker"], cwd=REPOSITORY, check=True)
-
-
-def load_averages():
-    with open("/proc/loadavg") as averages:
-        return " ".join(averages.read().split()[:3])
-
-
-def drop_caches():
-    os.sync()
-    with open("/proc/sys/vm/drop_caches", "w") as caches:
-        caches.write("3\n")
 
 
 class Image:
@@ -95,14 +80,14 @@ def interleave(a, b, rounds, cold):
         for turn in range(2):
             first = (round_number + turn) % 2 == 0
             if cold:
-                drop_caches()
+                benchcli.drop_caches()
             (a_seconds if first else b_seconds).append(seconds_to_run(a if first else b))
     return a_seconds, b_seconds
 
 
 def compare(what, name, a, other, b, files):
     ratios = [x / y for x, y in zip(a, b)]
-    print("%s (min / median / max), load %s:" % (what, load_averages()))
+    print("%s (min / median / max), load %s:" % (what, benchcli.load_averages()))
     print_spread(name, a, " s")
     print_spread(other, b, " s")
     print_spread("ratio, round by round", ratios, "")
@@ -128,7 +113,7 @@ def measure(files, rounds, memory_runs):
         baseline_kilobytes = min(baseline)
         print("\n== %d files in %d folders: names %.1f bytes an entry, paths %.1f bytes a file"
               " (load %s) ==" % (files, folders, name_bytes / (files + folders),
-                                 path_bytes / files, load_averages()))
+                                 path_bytes / files, benchcli.load_averages()))
         print("baseline, an empty folder: %s kB peak" % " / ".join(str(k) for k in baseline))
         peaks = [peak_kilobytes(cli_command(tree, log)) for _ in range(memory_runs)]
         above = [(kilobytes - baseline_kilobytes) * 1024 for kilobytes in peaks]
@@ -157,7 +142,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--memory-runs", type=int, default=3)
     arguments = parser.parse_args()
-    build()
+    benchcli.build(("tavelin-cli", "tavelin-tree-maker"))
     failed = False
     for files in (int(count) for count in arguments.files.split(",")):
         warm, cold = measure(files, arguments.rounds, arguments.memory_runs)
