@@ -364,6 +364,14 @@ TEST_F(CliRun, StopsOnSigtermWithTheFilesNotReachedLeftAndTheLogSaved) {
     EXPECT_EQ(markedCompressed, *compressed);
 }
 
+// The names of the folder's entries, in the order the folder gives them.
+std::vector<fs::path> NamesIn(const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
 // The process's descriptor of a file in folder that has no name there: the
 // log being written, "FOLDER/#INODE (deleted)" in /proc; empty when none.
 fs::path UnnamedFileIn(pid_t process, const fs::path& folder) {
@@ -403,18 +411,12 @@ TEST_F(CliRun, KilledMidwayLeavesTheOldLogWholeAndNoFileOfItsOwn) {
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 
     EXPECT_EQ(Log(), oldLog);
-    std::vector<fs::path> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_scratch.path()))
-        names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<fs::path>{"tavelin.log"});
+    EXPECT_EQ(NamesIn(m_scratch.path()), std::vector<fs::path>{"tavelin.log"});
 
     // The next run finishes the tree and replaces the log as always.
     EXPECT_EQ(RunCli({"--quiet", "--log", log.string(), root.string()}).status, 0);
     EXPECT_NE(Log().find("\r\nCompressed:"), std::string::npos);
-    names.clear();
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_scratch.path()))
-        names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<fs::path>{"tavelin.log"});
+    EXPECT_EQ(NamesIn(m_scratch.path()), std::vector<fs::path>{"tavelin.log"});
 }
 
 // A progress line on a terminal only: script(1) gives the program one.
